@@ -1,0 +1,10 @@
+# Hosted profile: the production backend and release feed.
+set(SARVELIN_PRODUCT_NAME "Sarvelin")
+set(SARVELIN_IDENTIFIER "ro.sarvelin.desktop")
+set(SARVELIN_BACKEND_PORT "443")
+set(SARVELIN_CSP_CONNECT_HOSTS "https://*.supabase.co https://sarvelin.ro https://*.sentry.io https://github.com https://*.githubusercontent.com")
+set(SARVELIN_STORAGE_HOST_ENDINGS ".supabase.co")
+set(SARVELIN_UPDATE_ENDPOINT "https://github.com/sarvelin/sarvelin-releases/releases/latest/download/latest.json")
+set(SARVELIN_UPDATE_PUBKEY "")
+set(SARVELIN_DEV_URL "http://localhost:5173")
+set(SARVELIN_USE_DEV_SERVER OFF)

@@ -1,0 +1,29 @@
+// Child processes: the converter, the system opener and the printer.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sarvelin::platform {
+
+struct ProcessResult {
+  int exit_code = -1;     // -1 when killed by a signal or the time limit
+  bool timed_out = false;
+  std::string stdout_text;
+  std::string stderr_text;
+};
+
+// Runs argv[0] (looked up on PATH when it has no slash) with the given
+// arguments, no shell involved. Kills it after `limit`. Throws
+// std::runtime_error with the system's reason when it cannot be started.
+ProcessResult run_process(const std::vector<std::string>& argv,
+                          std::optional<std::chrono::milliseconds> limit = std::nullopt);
+
+// Opens a file or an http(s) address with the desktop's default application
+// (xdg-open), without waiting for that application. Throws std::runtime_error
+// when the opener cannot be started or refuses.
+void open_with_default_app(const std::string& target);
+
+}  // namespace sarvelin::platform

@@ -1,0 +1,68 @@
+#include "core/json_reader.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace sarvelin;
+namespace jr = sarvelin::json_reader;
+
+namespace {
+
+struct Sample {
+  std::string id;
+  std::string name;
+  std::optional<std::string> city;
+  std::optional<std::int64_t> count;
+  static const jr::RecordSchema<Sample>& schema() {
+    static const auto s = jr::RecordSchema<Sample>("Sample")
+                              .field("id", &Sample::id)
+                              .field("name", &Sample::name)
+                              .field("city", &Sample::city)
+                              .field("count", &Sample::count);
+    return s;
+  }
+};
+
+std::string error_of(const Json& value) {
+  try {
+    jr::read<Sample>(value);
+  } catch (const jr::ReadError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(JsonReader, ReportsFaultsInTheReaderWording) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"id":"1"})", "missing field `name`"},
+      {R"({"name":"a"})", "missing field `id`"},
+      {R"({"id":"1","name":null})", "invalid type: null, expected a string"},
+      {R"({"id":1,"name":"a"})", "invalid type: integer `1`, expected a string"},
+      {R"({"id":-1,"name":"a"})", "invalid type: integer `-1`, expected a string"},
+      {R"({"id":1.5,"name":"a"})", "invalid type: floating point `1.5`, expected a string"},
+      {R"({"id":2.0,"name":"a"})", "invalid type: floating point `2.0`, expected a string"},
+      {R"({"id":true,"name":"a"})", "invalid type: boolean `true`, expected a string"},
+      {R"({"id":[],"name":"a"})", "invalid type: sequence, expected a string"},
+      {R"({"id":{},"name":"a"})", "invalid type: map, expected a string"},
+      {R"({"id":"1","name":"a","count":"x\"y"})", "invalid type: string \"x\\\"y\", expected i64"},
+      {R"({"count":"bad"})", "invalid type: string \"bad\", expected i64"},
+      {R"("text")", "invalid type: string \"text\", expected struct Sample"},
+      {R"(null)", "invalid type: null, expected struct Sample"},
+      {R"(["1"])", "invalid length 1, expected struct Sample with 4 elements"},
+      {R"(["1","a",null,null,5])", "invalid length 5, expected fewer elements in array"},
+  };
+  for (const auto& [input, expected] : cases) EXPECT_EQ(error_of(Json::parse(input)), expected) << input;
+}
+
+TEST(JsonReader, ReadsObjectAndArrayForms) {
+  auto a = jr::read<Sample>(Json::parse(R"({"ID":"x","id":"1","name":"n","city":"","other":{"k":1}})"));
+  EXPECT_EQ(a.id, "1");
+  EXPECT_EQ(a.city, std::optional<std::string>(""));
+  EXPECT_FALSE(a.count);
+
+  auto b = jr::read<Sample>(Json::parse(R"(["1","n",null,7])"));
+  EXPECT_EQ(b.name, "n");
+  EXPECT_FALSE(b.city);
+  EXPECT_EQ(b.count, 7);
+}
