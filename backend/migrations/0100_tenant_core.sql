@@ -291,24 +291,27 @@ ALTER TABLE public.roles ENABLE ROW LEVEL SECURITY;
 ALTER TABLE public.users ENABLE ROW LEVEL SECURITY;
 ALTER TABLE public.audit_logs ENABLE ROW LEVEL SECURITY;
 
+-- Policies read the caller once per statement (the sub-selects), not per row.
 CREATE POLICY schools_select ON public.schools FOR SELECT TO authenticated
-  USING (public.can_access_school(id));
+  USING (id = (SELECT public.current_school_id()) OR (SELECT public.is_super_admin()));
 CREATE POLICY schools_update ON public.schools FOR UPDATE TO authenticated
-  USING (public.can_access_school(id)) WITH CHECK (public.can_access_school(id));
+  USING (id = (SELECT public.current_school_id()) OR (SELECT public.is_super_admin()))
+  WITH CHECK (id = (SELECT public.current_school_id()) OR (SELECT public.is_super_admin()));
 
 CREATE POLICY roles_select ON public.roles FOR SELECT TO authenticated
-  USING (public.can_access_school(school_id));
+  USING (school_id = (SELECT public.current_school_id()) OR (SELECT public.is_super_admin()));
 
 CREATE POLICY users_select ON public.users FOR SELECT TO authenticated
-  USING (public.is_super_admin() OR (school_id IS NOT NULL AND school_id = public.current_school_id()));
+  USING (school_id = (SELECT public.current_school_id()) OR (SELECT public.is_super_admin()));
 CREATE POLICY users_update ON public.users FOR UPDATE TO authenticated
   USING (public.can_manage_school_users(school_id))
   WITH CHECK (public.can_manage_school_users(school_id));
 
 CREATE POLICY audit_logs_select ON public.audit_logs FOR SELECT TO authenticated
-  USING (public.can_access_school(school_id));
+  USING (school_id = (SELECT public.current_school_id()) OR (SELECT public.is_super_admin()));
 CREATE POLICY audit_logs_insert ON public.audit_logs FOR INSERT TO authenticated
-  WITH CHECK (public.can_access_school(school_id) AND user_id = public.current_app_user_id());
+  WITH CHECK ((school_id = (SELECT public.current_school_id()) OR (SELECT public.is_super_admin()))
+              AND user_id = (SELECT public.current_app_user_id()));
 
 GRANT SELECT, UPDATE ON public.schools TO authenticated;
 GRANT SELECT ON public.roles TO authenticated;
