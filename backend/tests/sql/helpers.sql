@@ -133,3 +133,19 @@ END
 $$;
 
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA tests TO authenticated, anon;
+
+-- The SQLSTATE and hint of the error a statement raises ('' when none).
+CREATE FUNCTION tests.error_of(p_sql text) RETURNS text
+LANGUAGE plpgsql AS $$
+DECLARE
+  state text;
+  hint text;
+BEGIN
+  EXECUTE p_sql;
+  RETURN '';
+EXCEPTION WHEN OTHERS THEN
+  GET STACKED DIAGNOSTICS state = RETURNED_SQLSTATE, hint = PG_EXCEPTION_HINT;
+  RETURN state || ' ' || hint;
+END
+$$;
+GRANT EXECUTE ON FUNCTION tests.error_of(text) TO authenticated;
