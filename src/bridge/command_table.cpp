@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/app_env.hpp"
+#include "system_info/system_info_commands.hpp"
+#include "updater/update_commands.hpp"
 
 namespace sarvelin::bridge {
 namespace {
@@ -22,8 +24,6 @@ CommandBody unbuilt(std::string_view name, std::initializer_list<std::string_vie
   };
 }
 
-Json health_check(const Args&, const app::AppEnv&) { return "OK"; }
-
 const std::array<CommandSpec, 26>& table() {
   static const std::array<CommandSpec, 26> commands = {{
       {"cache_school_images", Runs::Task, unbuilt("cache_school_images", {"schoolId"})},
@@ -36,13 +36,13 @@ const std::array<CommandSpec, 26>& table() {
       {"delete_document_file", Runs::Task, unbuilt("delete_document_file", {"filePath"})},
       {"list_template_files", Runs::Task, unbuilt("list_template_files")},
       {"save_template_file", Runs::Task, unbuilt("save_template_file", {"templateType", "fileName", "fileData"})},
-      {"check_for_updates", Runs::Task, unbuilt("check_for_updates", {"schoolId", "supabaseUrl", "supabaseKey", "accessToken"})},
-      {"install_update", Runs::Task, unbuilt("install_update")},
-      {"record_update_check", Runs::Task, unbuilt("record_update_check", {"schoolId", "currentVersion", "supabaseUrl", "supabaseKey", "accessToken"})},
-      {"get_system_info", Runs::AtOnce, unbuilt("get_system_info")},
-      {"get_network_status", Runs::AtOnce, unbuilt("get_network_status")},
-      {"get_performance_metrics", Runs::AtOnce, unbuilt("get_performance_metrics")},
-      {"health_check", Runs::AtOnce, health_check},
+      {"check_for_updates", Runs::Task, updater::check_for_updates_command},
+      {"install_update", Runs::Task, updater::install_update_command},
+      {"record_update_check", Runs::Task, updater::record_update_check_command},
+      {"get_system_info", Runs::AtOnce, system_info::get_system_info_command},
+      {"get_network_status", Runs::AtOnce, system_info::get_network_status_command},
+      {"get_performance_metrics", Runs::AtOnce, system_info::get_performance_metrics_command},
+      {"health_check", Runs::AtOnce, system_info::health_check_command},
       {"generate_invoice_pdf", Runs::Task, unbuilt("generate_invoice_pdf", {"invoiceId", "studentId"}, {"data"})},
       {"generate_receipt_pdf", Runs::Task, unbuilt("generate_receipt_pdf", {"paymentId"}, {"data"})},
       {"generate_contract_pdf", Runs::Task, unbuilt("generate_contract_pdf", {"studentId", "enrollmentId"}, {"data"})},
