@@ -130,3 +130,56 @@ describe('dates and counties', () => {
     expect(romanianCounties.at(-1)).toBe('Vrancea');
   });
 });
+
+import { localDigitsFromTyped, localDigitsFromValue, phoneValueFromDigits } from './phoneField';
+
+describe('phone field', () => {
+  it.each([
+    ['0712 345 678', '712345678'],
+    ['+40 712 345 678', '712345678'],
+    ['0040 712 345 678', '040712345'],
+    ['7123456789999', '712345678'],
+    ['abc', '']
+  ])('typing %s keeps %s', (typed, digits) => {
+    expect(localDigitsFromTyped(typed)).toBe(digits);
+    expect(phoneValueFromDigits(digits)).toBe(digits ? `+40${digits}` : '');
+  });
+
+  it.each([
+    ['+40712345678', '712345678'],
+    ['40 712-345-678', '712345678'],
+    ['0712345678', '712345678'],
+    ['', '']
+  ])('a stored %s shows %s', (value, digits) => {
+    expect(localDigitsFromValue(value)).toBe(digits);
+  });
+});
+
+import { isWithinRange, monthGrid, parseDisplayDate } from './datePicker';
+
+describe('date field', () => {
+  it.each([
+    ['17.12.2026', '2026-12-17'],
+    ['29.02.2024', '2024-02-29'],
+    ['31.02.2024', null],
+    ['29.02.2023', null],
+    ['1.2.2024', null],
+    ['01.13.2024', null],
+    ['', null]
+  ])('reads %s as %s', (text, iso) => {
+    expect(parseDisplayDate(text)).toBe(iso);
+  });
+
+  it('checks the range on the first ten characters of the bounds', () => {
+    expect(isWithinRange('2031-01-01', null, '2030-12-31')).toBe(false);
+    expect(isWithinRange('2030-12-31', '2030-12-31T10:00:00', '2030-12-31T00:00:00')).toBe(true);
+    expect(isWithinRange('1999-12-31', '2000-01-01')).toBe(false);
+  });
+
+  it('lays a month out in weeks that start on Monday', () => {
+    const cells = monthGrid(2026, 12); // 1 December 2026 is a Tuesday
+    expect(cells).toHaveLength(42);
+    expect(cells[0]).toEqual({ iso: '2026-11-30', day: 30, inMonth: false });
+    expect(cells[1]).toEqual({ iso: '2026-12-01', day: 1, inMonth: true });
+  });
+});
