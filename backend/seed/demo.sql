@@ -7,6 +7,8 @@
 -- The administrator's login is in demo.env (a password for a local demo
 -- database only).
 
+SET LOCAL client_min_messages = warning;
+
 \set demo_email 'admin@scoala-demo.ro'
 \set demo_password 'SarvelinDemo2026'
 
@@ -109,6 +111,7 @@ SELECT 'd0000000-0000-4000-8000-000000000512', 'd0000000-0000-4000-8000-00000000
 WHERE NOT EXISTS (SELECT 1 FROM public.groups WHERE series_id = 'd0000000-0000-4000-8000-000000000501' AND group_number = 2);
 
 -- Students: (id suffix, first, last, CNP, birth date, birth county, city, county, service, group number, instructor, vehicle, days ago enrolled).
+DROP TABLE IF EXISTS pg_temp.demo_students;
 CREATE TEMP TABLE demo_students (n int, first_name text, last_name text, cnp text, birth_date date, birth_county text,
                                  category_id uuid, group_number int, instructor_id uuid, vehicle_id uuid, trailer_id uuid,
                                  days_ago int, phone text, email text) ON COMMIT DROP;
