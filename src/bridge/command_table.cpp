@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/app_env.hpp"
+#include "commands/pdf_commands.hpp"
 
 namespace sarvelin::bridge {
 namespace {
@@ -43,15 +44,15 @@ const std::array<CommandSpec, 26>& table() {
       {"get_network_status", Runs::AtOnce, unbuilt("get_network_status")},
       {"get_performance_metrics", Runs::AtOnce, unbuilt("get_performance_metrics")},
       {"health_check", Runs::AtOnce, health_check},
-      {"generate_invoice_pdf", Runs::Task, unbuilt("generate_invoice_pdf", {"invoiceId", "studentId"}, {"data"})},
-      {"generate_receipt_pdf", Runs::Task, unbuilt("generate_receipt_pdf", {"paymentId"}, {"data"})},
-      {"generate_contract_pdf", Runs::Task, unbuilt("generate_contract_pdf", {"studentId", "enrollmentId"}, {"data"})},
-      {"generate_certificate_pdf", Runs::Task, unbuilt("generate_certificate_pdf", {"studentId"}, {"data"})},
-      {"generate_exam_request_pdf", Runs::Task, unbuilt("generate_exam_request_pdf", {"studentId"}, {"data"})},
-      {"generate_criminal_record_consent_pdf", Runs::Task, unbuilt("generate_criminal_record_consent_pdf", {"studentId"}, {"data"})},
-      {"delete_pdf", Runs::Task, unbuilt("delete_pdf", {"relativePath"})},
-      {"get_pdf_path", Runs::Task, unbuilt("get_pdf_path", {"relativePath"})},
-      {"open_pdf", Runs::Task, unbuilt("open_pdf", {"relativePath"})},
+      {"generate_invoice_pdf", Runs::Task, commands::pdf_commands::generate_invoice_pdf},
+      {"generate_receipt_pdf", Runs::Task, commands::pdf_commands::generate_receipt_pdf},
+      {"generate_contract_pdf", Runs::Task, commands::pdf_commands::generate_contract_pdf},
+      {"generate_certificate_pdf", Runs::Task, commands::pdf_commands::generate_certificate_pdf},
+      {"generate_exam_request_pdf", Runs::Task, commands::pdf_commands::generate_exam_request_pdf},
+      {"generate_criminal_record_consent_pdf", Runs::Task, commands::pdf_commands::generate_criminal_record_consent_pdf},
+      {"delete_pdf", Runs::Task, commands::pdf_commands::delete_pdf},
+      {"get_pdf_path", Runs::Task, commands::pdf_commands::get_pdf_path},
+      {"open_pdf", Runs::Task, commands::pdf_commands::open_pdf},
   }};
   return commands;
 }
