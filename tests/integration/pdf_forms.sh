@@ -30,7 +30,9 @@ expect_error() {  # command, args, expected error text (prefix)
 }
 
 # Text of a PDF in drawing order, cedilla letters folded to comma-below ones.
-text_of() { pdftotext -raw "$1" - | sed 's/ţ/ț/g; s/Ţ/Ț/g; s/ş/ș/g; s/Ş/Ș/g' | tr '\n' ' '; }
+fold() { sed 's/ţ/ț/g; s/Ţ/Ț/g; s/ş/ș/g; s/Ş/Ș/g'; }
+text_of() { pdftotext -raw "$1" - | fold | tr '\n' ' '; }
+boxes_of() { pdftotext -bbox "$1" - | fold; }
 
 # Every string appears, each after the one before it.
 expect_in_order() {
@@ -58,6 +60,28 @@ expect_on_page() {
   local off
   off=$(pdftotext -bbox "$1" - | awk -F'"' '/<word /{ if ($2 < 0 || $4 < 0 || $6 > 595.3 || $8 > 841.9) n++ } END { print n + 0 }')
   [[ $off == 0 ]] || fail "$(basename "$1"): $off words outside the page"
+}
+
+# Baselines of a word, in millimetres from the page's bottom edge, one
+# "page:baseline" per occurrence (the word's box holds its descent).
+baselines() {
+  boxes_of "$1" | awk -F'"' -v word="$2" '
+    /<page / { page++ }
+    /<word / { w = $0; sub(/.*">/, "", w); sub(/<\/word>.*/, "", w)
+               if (w == word) printf "%d:%.1f\n", page, (841.89 - ($8 - 0.2238 * ($8 - $4))) / 2.83465 }'
+}
+expect_baseline() {  # file, word, "page:mm" expected for its first occurrence
+  local got
+  got=$(baselines "$1" "$2" | head -1)
+  [[ $got == "$3" ]] || fail "$(basename "$1"): '$2' expected at $3, found at '${got:-nowhere}'"
+}
+
+# A centred word's middle lies on the middle of the page width (297.64 pt).
+expect_centred() {  # file, word
+  local mid
+  mid=$(boxes_of "$1" | awk -F'"' -v word="$2" '/<word / { w = $0; sub(/.*">/, "", w); sub(/<\/word>.*/, "", w)
+        if (w == word) { printf "%.0f", ($2 + $6) / 2; exit } }')
+  [[ $mid == 297 || $mid == 298 ]] || fail "$(basename "$1"): '$2' is not centred (middle at ${mid:-nowhere} pt)"
 }
 
 image_count() { pdfimages -list "$1" | awk 'NR > 2 && $3 == "image"' | wc -l; }
@@ -92,6 +116,29 @@ expect_ok generate_invoice_pdf "{\"data\":$INVOICE,\"invoiceId\":\"INV-1\",\"stu
 [[ $OUT == '"documents/st-1/invoice_INV-1.pdf"' ]] || fail "second invoice path: $OUT"
 [[ $(ls -A "$DATA/documents/st-1" | wc -l) == 1 ]] || fail "leftover files beside the invoice: $(ls -A "$DATA/documents/st-1")"
 
+expect_baseline "$F" "Subtotal:" 1:127.0
+expect_baseline "$F" "TOTAL:" 1:103.0
+
+# Without rows the totals follow the table header; a three-line description
+# moves the next row down by 7 + 6 + 6 mm.
+invoice_with() {  # line items, discount
+  echo "{\"school\":{$SCHOOL},\"student\":$STUDENT,\"invoice_number\":\"F-3\",\"invoice_date\":\"2024-03-05\",\"line_items\":[$1],\"subtotal\":0,\"discount\":$2,\"total\":0}"
+}
+expect_ok generate_invoice_pdf "{\"data\":$(invoice_with "" 0),\"invoiceId\":\"INV-3\",\"studentId\":\"st-1\"}"
+F="$DATA/documents/st-1/invoice_INV-3.pdf"
+expect_baseline "$F" "Subtotal:" 1:141.0
+expect_baseline "$F" "TOTAL:" 1:124.0
+expect_ok generate_invoice_pdf "{\"data\":$(invoice_with "" 5),\"invoiceId\":\"INV-4\",\"studentId\":\"st-1\"}"
+F="$DATA/documents/st-1/invoice_INV-4.pdf"
+expect_baseline "$F" "Discount:" 1:134.0
+expect_baseline "$F" "TOTAL:" 1:117.0
+LONG="Pregătire practică pentru categoria B cu instructor autorizat, pe traseele stabilite de școală, inclusiv ore de noapte"
+ITEMS="{\"description\":\"$LONG\",\"quantity\":1,\"unit_price\":1,\"total\":1},{\"description\":\"Taxă\",\"quantity\":1,\"unit_price\":1,\"total\":1}"
+expect_ok generate_invoice_pdf "{\"data\":$(invoice_with "$ITEMS" 0),\"invoiceId\":\"INV-5\",\"studentId\":\"st-1\"}"
+F="$DATA/documents/st-1/invoice_INV-5.pdf"
+expect_baseline "$F" "Pregătire" 1:153.0
+expect_baseline "$F" "Taxă" 1:134.0
+
 # Sixty rows continue on further pages: every row, the totals and the footer
 # on each page, nothing off a page.
 ROWS=$(for i in $(seq 1 60); do printf '%s{"description":"Ședința de conducere numărul %d pe traseu urban","quantity":1,"unit_price":150,"total":150}' "$([[ $i == 1 ]] || echo ,)" "$i"; done)
@@ -114,6 +161,7 @@ expect_in_order "$F" "Școala de Șoferi Țara Bârsei" "Str. Mureșenilor 12, B
   "CUI: RO12345678 | Reg. Com.: J08/123/2010" "CHITANȚĂ" "Nr. C-17 din 5 martie 2024" "Am primit de la:" \
   "Ana-Maria Țăranu" "Suma de: 1500.50 RON" "Adică: o mie cinci sute lei și 50/100 bani" "Metoda de plată: Numerar" \
   "Reprezentând:" "Avans curs categoria B" "Semnătura și ștampila:" "Chitanța este valabilă"
+expect_centred "$F" "CHITANȚĂ"
 # A date that is not year-month-day is printed as given.
 expect_ok generate_receipt_pdf "{\"data\":${RECEIPT/2024-03-05/05.03.2024},\"paymentId\":\"P-18\"}"
 expect_in_order "$DATA/documents/receipts/receipt_P-18.pdf" "Nr. C-17 din 05.03.2024"
@@ -135,6 +183,7 @@ expect_in_order "$F" "Școala de Șoferi Țara Bârsei" "CONTRACT DE PRESTĂRI S
   "Art. 5" "5.4." "Art. 6" "6.5." "Art. 7 - REZILIEREA CONTRACTULUI" "Art. 8 - DISPOZIȚII FINALE" \
   "Încheiat astăzi, 5 martie 2024" "PRESTATOR" "BENEFICIAR" "(semnătură și ștampilă)" "(semnătură)"
 [[ $(pdfinfo "$F" | sed -n 's/^Title: *//p') == "Contract de Înscriere" ]] || fail "contract title"
+expect_baseline "$F" "CONTRACT" 1:218.0
 
 # Damaged, foreign and missing images leave their places empty; the contract
 # is still written.
@@ -144,6 +193,7 @@ F="$DATA/documents/st-1/contract_en-10.pdf"
 [[ $(image_count "$F") == 0 ]] || fail "contract with unusable images placed $(image_count "$F") images"
 expect_on_page "$F"
 expect_in_order "$F" "Nr. _______ din 5 martie 2024" "Pașaport nr. 123456" "4.1. Valoarea totală a serviciilor: 1500.5 RON"
+expect_baseline "$F" "CONTRACT" 1:246.0
 expect_ok generate_contract_pdf "{\"data\":{\"school\":{$SCHOOL,\"logo_cached_path\":\"$CACHE/missing.png\"},\"student\":$STUDENT,\"category\":\"B\",\"theory_hours\":1,\"practical_hours\":1,\"total_price\":1,\"payment_terms\":\"\",\"contract_date\":\"x\"},\"studentId\":\"st-1\",\"enrollmentId\":\"en-11\"}"
 
 # --- certificate -------------------------------------------------------------
@@ -157,6 +207,9 @@ expect_in_order "$F" "ADEVERINȚĂ" "Nr. A-5 din 31 decembrie 2025" "reprezentan
   "ADEVERESC CĂ:" "Domnul/Doamna Ștefan Țurcanu" "permisului de conducere categoria B," "• Pregătire teoretică: 24 ore" \
   "• Pregătire practică: 0 ore" "de obținere a permisului de conducere." "Data: 31 decembrie 2025" \
   "Semnătura și ștampila:" "Adeverința este valabilă"
+# The date row stands between the closing line and the signature rule.
+expect_baseline "$F" "conducere." 1:79.0
+expect_baseline "$F" "Data:" 1:71.0
 
 # --- exam request ------------------------------------------------------------
 EXAM="{\"school\":{$SCHOOL},\"student\":$STUDENT,\"category\":\"B\",\"exam_type\":\"theory\",\"request_date\":\"2024-03-05\"}"
@@ -168,12 +221,17 @@ expect_in_order "$F" "Către:" "(SPCRPCIV)" "CERERE" "pentru susținerea EXAMEN 
   "Inițiala tatălui: Ș" "CNP: 1990307080011" "Născut/ă la data de: 7 martie 1999 în localitatea Făgăraș" \
   "CI Seria BV Nr. 123456" "Solicit:" "cunoștințelor teoretice" "Am absolvit cursurile la:" "Declar pe propria răspundere că:" \
   "interdicție de a conduce." "Data: 5 martie 2024" "Semnătura solicitantului:"
+# The date row follows the last declaration instead of overprinting it.
+expect_baseline "$F" "interdicție" 1:23.0
+expect_baseline "$F" "Data:" 1:15.0
 NO_INITIAL=${STUDENT/\"father_initial\":\"Ș\",/}
 expect_ok generate_exam_request_pdf "{\"data\":{\"school\":{$SCHOOL},\"student\":$NO_INITIAL,\"category\":\"C\",\"exam_type\":\"Theory\",\"request_date\":\"2024-03-05\"},\"studentId\":\"st-2\"}"
 F="$DATA/${OUT//\"/}"
 expect_pages "$F" 1
 expect_in_order "$F" "pentru susținerea EXAMEN" "înscrierea la examen pentru obținerea permisului de conducere categoria C."
 [[ $(text_of "$F") != *"Inițiala tatălui"* ]] || fail "exam request printed a father's initial that was not given"
+expect_baseline "$F" "CNP:" 1:178.0
+expect_baseline "$F" "Data:" 1:30.0
 
 # --- criminal-record consent -------------------------------------------------
 SPARSE='{"first_name":"Ion","last_name":"Pop","cnp":"","id_document_type":"pasaport","id_series":"","id_number":"X1","address":"Str. Mică","city":"Cluj-Napoca","county":"Cluj","birth_date":"2001-03-07","birth_place":"Dej","phone":""}'
