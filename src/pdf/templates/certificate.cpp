@@ -17,9 +17,7 @@ PdfBytes generate_certificate(const models::CertificateData& data) {
   const auto& school = data.school;
   const auto& student = data.student;
 
-  doc.centred(school.name, B, 18, 270);
-  doc.centred(school_contact_line(school), R, 9, 262);
-  doc.centred(school_registration_line(school), R, 9, 256);
+  draw_school_letterhead(doc, school);
   doc.centred("ADEVERINȚĂ", B, 22, 236);
   doc.centred("Nr. " + data.certificate_number + " din " + utils::format_date_ro(data.issue_date), R, 11, 226);
 

@@ -13,6 +13,12 @@ std::string school_registration_line(const models::SchoolInfo& s) { return "CUI:
 
 std::string school_phone_email_line(const models::SchoolInfo& s) { return "Tel: " + s.phone + " | Email: " + s.email; }
 
+void draw_school_letterhead(Document& doc, const models::SchoolInfo& school) {
+  doc.centred(school.name, B, 18, 270);
+  doc.centred(school_contact_line(school), R, 9, 262);
+  doc.centred(school_registration_line(school), R, 9, 256);
+}
+
 std::string amount_text(double amount) {
   char text[64];
   std::snprintf(text, sizeof text, "%.2f", amount);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "pdf/document.hpp"
 #include "pdf/models/form_records.hpp"
 
 namespace sarvelin::pdf::templates {
@@ -13,6 +14,10 @@ std::string school_contact_line(const models::SchoolInfo& school);
 std::string school_registration_line(const models::SchoolInfo& school);
 // "Tel: phone | Email: email"
 std::string school_phone_email_line(const models::SchoolInfo& school);
+
+// The school's name, contact line and registration line centred at the top
+// of the receipt and the certificate.
+void draw_school_letterhead(Document& doc, const models::SchoolInfo& school);
 
 // Two decimals, a point, no grouping: 1234.5 gives "1234.50".
 std::string amount_text(double amount);

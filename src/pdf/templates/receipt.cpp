@@ -18,9 +18,7 @@ PdfBytes generate_receipt(const models::ReceiptData& data) {
   Document doc("Chitanță");
   const auto& school = data.school;
 
-  doc.centred(school.name, B, 18, 270);
-  doc.centred(school_contact_line(school), R, 9, 262);
-  doc.centred(school_registration_line(school), R, 9, 256);
+  draw_school_letterhead(doc, school);
   doc.centred("CHITANȚĂ", B, 20, 241);
   doc.centred("Nr. " + data.receipt_number + " din " + utils::format_date_ro(data.date), R, 11, 231);
   doc.line(20, 211, 190, 211);
