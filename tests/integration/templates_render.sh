@@ -97,21 +97,38 @@ for name in "${!placeholder_counts[@]}"; do
   [ "$count" = "${placeholder_counts[$name]}" ] || fail "$name.html: $count placeholders, expected ${placeholder_counts[$name]}"
 done
 
-# request_json TEMPLATE OUTPUT WITH_IMAGES: the demo request for one template.
+# request_json TEMPLATE OUTPUT IMAGE_DIR: the demo request for one template,
+# with the school's images taken from IMAGE_DIR ("" for a school without any).
 request_json() {
   python3 - "$demo" "$1" "$2" "$3" <<'PY'
 import json, os, sys
-demo, template, output, with_images = sys.argv[1:5]
+demo, template, output, image_dir = sys.argv[1:5]
 request = json.load(open(os.path.join(demo, "request.json"), encoding="utf-8"))
 request["templatePath"] = "/templates/" + template
 request["outputPath"] = output
-if with_images == "yes":
-    for field, image in [("logo_cached_path", "logo.png"), ("director_signature_cached_path", "signature.png"),
-                         ("manager_signature_cached_path", "signature.png"),
-                         ("secretary_signature_cached_path", "signature.png"), ("stamp_cached_path", "stamp.png")]:
-        request["school"][field] = os.path.join(demo, image)
+if image_dir:
+    for field, image in [("logo_cached_path", "logo.png"), ("director_signature_cached_path", "director_signature.png"),
+                         ("manager_signature_cached_path", "manager_signature.png"),
+                         ("secretary_signature_cached_path", "secretary_signature.png"),
+                         ("stamp_cached_path", "stamp.png")]:
+        request["school"][field] = os.path.join(image_dir, image)
 print(json.dumps({"request": request}, ensure_ascii=False))
 PY
+}
+
+# The school's images are read only from the program's image cache, so the
+# demo images go where the image cache would put them. The application data
+# folder is the one the first generation created.
+image_dir=""
+place_demo_images() {
+  local data_dir
+  data_dir=$(find "$XDG_DATA_HOME" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+  [ -n "$data_dir" ] || { fail "no application data folder after the first generation"; return; }
+  image_dir=$data_dir/image_cache/demo-school
+  mkdir -p "$image_dir"
+  cp "$demo/logo.png" "$image_dir/logo.png"
+  cp "$demo/stamp.png" "$image_dir/stamp.png"
+  for who in director manager secretary; do cp "$demo/signature.png" "$image_dir/${who}_signature.png"; done
 }
 
 keep=${KEEP_PDFS:-}
@@ -122,9 +139,14 @@ for entry in "${cases[@]}"; do
   [ "$native_built" = yes ] || break
   IFS='|' read -r name pages orientation texts <<<"$entry"
   IFS='|' read -r -a expected <<<"$texts"
-  for images in yes no; do
+  for images in no yes; do
     label="$name.html (images: $images)"
-    if ! answer=$("$invoke" --trusted generate_document_pdf "$(request_json "$name.html" "$name-$images.pdf" "$images")" 2>&1); then
+    dir=""
+    if [ "$images" = yes ]; then
+      [ -n "$image_dir" ] || place_demo_images
+      dir=$image_dir
+    fi
+    if ! answer=$("$invoke" --trusted generate_document_pdf "$(request_json "$name.html" "$name-$images.pdf" "$dir")" 2>&1); then
       if grep -q "is not built yet" <<<"$answer"; then
         echo "SKIP: generate_document_pdf is not built yet; the templates were not rendered"
         native_built=no
