@@ -8,6 +8,8 @@
 #include "commands/image_commands.hpp"
 #include "documents/file_commands.hpp"
 #include "documents/generate_document.hpp"
+#include "system_info/system_info_commands.hpp"
+#include "updater/update_commands.hpp"
 
 namespace sarvelin::bridge {
 namespace {
@@ -25,8 +27,6 @@ CommandBody unbuilt(std::string_view name, std::initializer_list<std::string_vie
   };
 }
 
-Json health_check(const Args&, const app::AppEnv&) { return "OK"; }
-
 const std::array<CommandSpec, 26>& table() {
   static const std::array<CommandSpec, 26> commands = {{
       {"cache_school_images", Runs::Task, commands::cache_school_images},
@@ -39,12 +39,12 @@ const std::array<CommandSpec, 26>& table() {
       {"delete_document_file", Runs::Task, documents::delete_document_file},
       {"list_template_files", Runs::Task, documents::list_template_files},
       {"save_template_file", Runs::Task, documents::save_template_file},
-      {"check_for_updates", Runs::Task, unbuilt("check_for_updates", {"schoolId", "supabaseUrl", "supabaseKey", "accessToken"})},
-      {"install_update", Runs::Task, unbuilt("install_update")},
-      {"record_update_check", Runs::Task, unbuilt("record_update_check", {"schoolId", "currentVersion", "supabaseUrl", "supabaseKey", "accessToken"})},
-      {"get_system_info", Runs::AtOnce, unbuilt("get_system_info")},
-      {"get_network_status", Runs::AtOnce, unbuilt("get_network_status")},
-      {"get_performance_metrics", Runs::AtOnce, unbuilt("get_performance_metrics")},
+      {"check_for_updates", Runs::Task, updater::check_for_updates_command},
+      {"install_update", Runs::Task, updater::install_update_command},
+      {"record_update_check", Runs::Task, updater::record_update_check_command},
+      {"get_system_info", Runs::AtOnce, system_info::get_system_info_command},
+      {"get_network_status", Runs::AtOnce, system_info::get_network_status_command},
+      {"get_performance_metrics", Runs::AtOnce, system_info::get_performance_metrics_command},
       {"health_check", Runs::AtOnce, health_check},
       {"generate_invoice_pdf", Runs::Task, unbuilt("generate_invoice_pdf", {"invoiceId", "studentId"}, {"data"})},
       {"generate_receipt_pdf", Runs::Task, unbuilt("generate_receipt_pdf", {"paymentId"}, {"data"})},
