@@ -45,7 +45,7 @@ const std::array<CommandSpec, 26>& table() {
       {"get_system_info", Runs::AtOnce, system_info::get_system_info_command},
       {"get_network_status", Runs::AtOnce, system_info::get_network_status_command},
       {"get_performance_metrics", Runs::AtOnce, system_info::get_performance_metrics_command},
-      {"health_check", Runs::AtOnce, health_check},
+      {"health_check", Runs::AtOnce, system_info::health_check_command},
       {"generate_invoice_pdf", Runs::Task, unbuilt("generate_invoice_pdf", {"invoiceId", "studentId"}, {"data"})},
       {"generate_receipt_pdf", Runs::Task, unbuilt("generate_receipt_pdf", {"paymentId"}, {"data"})},
       {"generate_contract_pdf", Runs::Task, unbuilt("generate_contract_pdf", {"studentId", "enrollmentId"}, {"data"})},
