@@ -33,7 +33,7 @@ struct HttpResponse {
   std::string body;
 
   bool success() const { return status >= 200 && status <= 299; }
-  // "401 Unauthorized"; the standard phrase when the server sent none.
+  // "401 Unauthorized": the standard phrase, else the one the server sent.
   std::string status_text() const;
 };
 
