@@ -37,7 +37,7 @@ npx vite preview --host 127.0.0.1 --port "$port" --strictPort >/dev/null 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do
-  curl -fsS -o /dev/null "$WEB_BASE_URL/login" && break
+  curl -fsS -o /dev/null "$WEB_BASE_URL/login" 2>/dev/null && break
   sleep 0.1
 done
 
