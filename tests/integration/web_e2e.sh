@@ -31,7 +31,7 @@ if [[ -z ${BACKEND_SQL:-} ]]; then
   fi
 fi
 
-port=${WEB_E2E_PORT:-4183}
+port=${WEB_E2E_PORT:-4173}
 export WEB_BASE_URL="http://127.0.0.1:$port"
 npx vite preview --host 127.0.0.1 --port "$port" --strictPort >/dev/null 2>&1 &
 server=$!
