@@ -33,7 +33,7 @@ fi
 
 port=${WEB_E2E_PORT:-4173}
 export WEB_BASE_URL="http://127.0.0.1:$port"
-npx vite preview --host 127.0.0.1 --port "$port" --strictPort >/dev/null 2>&1 &
+node e2e/serve.mjs build "$port" >/dev/null &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do
