@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "pdf/document.hpp"
 #include "pdf/fonts/fonts.hpp"
@@ -83,4 +85,20 @@ TEST(PageToolkit, FlowMovesABlockThatWouldLeaveThePage) {
   auto bytes = doc.save();
   ASSERT_GT(bytes.size(), 100u);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "%PDF-1.3");
+}
+
+// Commands run side by side on the worker pool; forms share no drawing state.
+TEST(PageToolkit, FormsDrawnInParallelThreads) {
+  std::vector<std::thread> threads;
+  std::atomic<int> drawn{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 5; ++i) {
+        Document doc("Chitanță");
+        doc.centred("Școala de Șoferi Țara Bârsei", B, 18, 270);
+        if (doc.save().size() > 100) ++drawn;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(drawn.load(), 20);
 }
