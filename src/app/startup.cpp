@@ -106,7 +106,9 @@ void restart_process(shell::SingleInstance& instance) {
 int run(int argc, char** argv) {
   // 1-2: release string and crash reporter.
   const std::string& release = release_string();
-  auto crash_guard = start_crash_reporter({.release = release});
+  CrashReporterOptions crash_options;
+  crash_options.release = release;
+  auto crash_guard = start_crash_reporter(crash_options);
 
   // 3-4: the application and its one piece of managed state.
   auto env_holder = make_command_env();
@@ -117,7 +119,7 @@ int run(int argc, char** argv) {
   bridge::Bridge bridge(env, pool);
   shell::EventHub events;
   shell::SingleInstance instance(env.config.identifier);
-  shell::PluginHost host{env, bridge, pool, events};
+  shell::PluginHost host{env, bridge, pool, events, nullptr, {}, {}};
   host.launch_urls = deep_links_in(argc, argv);
   host.restart = [&instance] { restart_process(instance); };
 
