@@ -8,6 +8,7 @@
 -- database only).
 
 SET LOCAL client_min_messages = warning;
+\o /dev/null
 
 \set demo_email 'admin@scoala-demo.ro'
 \set demo_password 'SarvelinDemo2026'
@@ -233,3 +234,4 @@ SELECT ('d0000000-0000-4000-8000-00000000' || lpad((1100 + s.n * 10 + l.k)::text
 ON CONFLICT (id) DO NOTHING;
 
 SELECT set_config('request.jwt.claims', '', true);
+\o

@@ -2,10 +2,10 @@
 
 #include <array>
 #include <string>
-#include <vector>
 
 #include "app/app_env.hpp"
 #include "commands/image_commands.hpp"
+#include "commands/pdf_commands.hpp"
 #include "documents/file_commands.hpp"
 #include "documents/generate_document.hpp"
 #include "system_info/system_info_commands.hpp"
@@ -13,19 +13,6 @@
 
 namespace sarvelin::bridge {
 namespace {
-
-// Placeholder body for a command whose module is not in this build yet: it
-// still reads its argument keys (texts, or records taken whole), so the page
-// meets the same argument errors as with the real body.
-CommandBody unbuilt(std::string_view name, std::initializer_list<std::string_view> text_keys = {},
-                    std::initializer_list<std::string_view> record_keys = {}) {
-  std::vector<std::string_view> texts(text_keys), records(record_keys);
-  return [name, texts, records](const Args& args, const app::AppEnv&) -> Json {
-    for (auto key : texts) args.get<std::string>(key);
-    for (auto key : records) args.get<Json>(key);
-    throw CommandError("Command " + std::string(name) + " is not built yet");
-  };
-}
 
 const std::array<CommandSpec, 26>& table() {
   static const std::array<CommandSpec, 26> commands = {{
@@ -45,16 +32,16 @@ const std::array<CommandSpec, 26>& table() {
       {"get_system_info", Runs::AtOnce, system_info::get_system_info_command},
       {"get_network_status", Runs::AtOnce, system_info::get_network_status_command},
       {"get_performance_metrics", Runs::AtOnce, system_info::get_performance_metrics_command},
-      {"health_check", Runs::AtOnce, health_check},
-      {"generate_invoice_pdf", Runs::Task, unbuilt("generate_invoice_pdf", {"invoiceId", "studentId"}, {"data"})},
-      {"generate_receipt_pdf", Runs::Task, unbuilt("generate_receipt_pdf", {"paymentId"}, {"data"})},
-      {"generate_contract_pdf", Runs::Task, unbuilt("generate_contract_pdf", {"studentId", "enrollmentId"}, {"data"})},
-      {"generate_certificate_pdf", Runs::Task, unbuilt("generate_certificate_pdf", {"studentId"}, {"data"})},
-      {"generate_exam_request_pdf", Runs::Task, unbuilt("generate_exam_request_pdf", {"studentId"}, {"data"})},
-      {"generate_criminal_record_consent_pdf", Runs::Task, unbuilt("generate_criminal_record_consent_pdf", {"studentId"}, {"data"})},
-      {"delete_pdf", Runs::Task, unbuilt("delete_pdf", {"relativePath"})},
-      {"get_pdf_path", Runs::Task, unbuilt("get_pdf_path", {"relativePath"})},
-      {"open_pdf", Runs::Task, unbuilt("open_pdf", {"relativePath"})},
+      {"health_check", Runs::AtOnce, system_info::health_check_command},
+      {"generate_invoice_pdf", Runs::Task, commands::pdf_commands::generate_invoice_pdf},
+      {"generate_receipt_pdf", Runs::Task, commands::pdf_commands::generate_receipt_pdf},
+      {"generate_contract_pdf", Runs::Task, commands::pdf_commands::generate_contract_pdf},
+      {"generate_certificate_pdf", Runs::Task, commands::pdf_commands::generate_certificate_pdf},
+      {"generate_exam_request_pdf", Runs::Task, commands::pdf_commands::generate_exam_request_pdf},
+      {"generate_criminal_record_consent_pdf", Runs::Task, commands::pdf_commands::generate_criminal_record_consent_pdf},
+      {"delete_pdf", Runs::Task, commands::pdf_commands::delete_pdf},
+      {"get_pdf_path", Runs::Task, commands::pdf_commands::get_pdf_path},
+      {"open_pdf", Runs::Task, commands::pdf_commands::open_pdf},
   }};
   return commands;
 }

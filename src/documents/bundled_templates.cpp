@@ -2,10 +2,8 @@
 
 #include <array>
 
+#include "assets/asset_table.hpp"
 #include "bridge/command.hpp"
-#if SARVELIN_HAVE_ASSETS
-#include "assets/assets.hpp"
-#endif
 
 namespace sarvelin::documents {
 namespace {
@@ -25,12 +23,7 @@ bool is_bundled_template(std::string_view file_name) {
 }
 
 std::optional<std::string> embedded_template(std::string_view file_name) {
-#if SARVELIN_HAVE_ASSETS
   return assets::find_asset("/templates/" + std::string(file_name));
-#else
-  (void)file_name;
-  return std::nullopt;
-#endif
 }
 
 std::string get_bundled_template(std::string_view file_name, const TemplateSource& source) {

@@ -1,5 +1,6 @@
 #include "shell/web_window.hpp"
 
+#include "assets/asset_table.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/backend_trust.hpp"
 #include "shell/ipc_channel.hpp"
@@ -12,6 +13,21 @@ std::string cache_dir(const std::string& identifier) {
   return (std::filesystem::path(g_get_user_cache_dir()) / identifier).string();
 }
 
+// The window icon is the 32 x 32 page icon of the embedded assets.
+void set_window_icon(GtkWindow* window) {
+  auto png = assets::find_asset("/favicon.png");
+  if (!png) return;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (loader == nullptr) return;
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->data()), png->size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window, icon);
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+}
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   // A new document starts without the old one's listeners.
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<EventHub*>(data)->page_reloaded();
@@ -21,8 +37,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 WebWindow create_main_window(const WebWindowOptions& options) {
   const auto& config = options.config;
-  const std::string start_url =
-      config.use_dev_server ? config.dev_url : std::string(kAppOrigin) + "/" + config.window.url;
+  // The root path serves the entry page; the router then sees "/" rather than "/index.html".
+  const std::string start_url = config.use_dev_server ? config.dev_url : std::string(kAppOrigin) + "/";
   std::vector<std::string> own_origins = {kAppOrigin};
   if (config.use_dev_server) own_origins.push_back(config.dev_url);
 
@@ -59,6 +75,7 @@ WebWindow create_main_window(const WebWindowOptions& options) {
   gtk_window_set_resizable(window, config.window.resizable);
   gtk_window_set_decorated(window, config.window.decorations);
   gtk_widget_set_name(GTK_WIDGET(window), config.window.label.c_str());
+  set_window_icon(window);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 

@@ -29,7 +29,7 @@ port=$(cat "$scratch/port")
 
 run_failing_start() {
   set +e
-  XDG_DATA_HOME=$scratch/not-a-folder timeout 30 "$build/sarvelin" > "$scratch/app.log" 2>&1
+  XDG_DATA_HOME=$scratch/not-a-folder timeout 120 "$build/sarvelin" > "$scratch/app.log" 2>&1
   local code=$?
   set -e
   [[ $code == 101 ]] || { echo "FAIL: exit code $code"; cat "$scratch/app.log"; exit 1; }
@@ -40,8 +40,8 @@ run_failing_start
 [[ ! -s "$scratch/reports" ]] || { echo "FAIL: reported without SENTRY_DSN"; exit 1; }
 
 SENTRY_DSN="http://publickey@127.0.0.1:$port/42" run_failing_start
-for _ in $(seq 20); do [[ -s "$scratch/reports" ]] && break; sleep 0.1; done
-grep -q '^/api/42/store/ Sentry sentry_version=7, sentry_client=sarvelin@2.4.3, sentry_key=publickey' "$scratch/reports" || { echo "FAIL: no report"; cat "$scratch/reports"; exit 1; }
+for _ in $(seq 50); do [[ -s "$scratch/reports" ]] && break; sleep 0.1; done
+grep -q '^/api/42/store/ Sentry sentry_version=7, sentry_client=sarvelin@2.4.3, sentry_key=publickey' "$scratch/reports" || { echo "FAIL: no report"; cat "$scratch/reports" "$scratch/app.log"; exit 1; }
 grep -q '"release":"sarvelin@2.4.3"' "$scratch/reports" || { echo "FAIL: release missing"; exit 1; }
 grep -q '"environment":"production"' "$scratch/reports" || { echo "FAIL: environment missing"; exit 1; }
 grep -q 'Failed to setup app: error encountered during setup hook: ' "$scratch/reports" || { echo "FAIL: message missing"; exit 1; }

@@ -1,12 +1,11 @@
-// How the password-reset page gets its session: one already there, tokens in the URL
-// fragment, or a recovery token handed over by the desktop program's link.
+// How the password-reset page gets its session: tokens that came with the link (in the URL
+// fragment, or a recovery token handed over by the desktop program's link), else a session
+// that already exists. The link's tokens come first, so that a link opened while another
+// account is signed in changes the password of the account the link was sent to.
 import { backendClient } from '$lib/session/backendClient';
 import { error as logError } from '$lib/helpers/logger';
 
 export async function establishRecoverySession(url: URL): Promise<boolean> {
-  const { data } = await backendClient.auth.getSession();
-  if (data.session) return true;
-
   const fragment = new URLSearchParams(url.hash.replace(/^#/, ''));
   const accessToken = fragment.get('access_token');
   if (accessToken) {
@@ -30,5 +29,7 @@ export async function establishRecoverySession(url: URL): Promise<boolean> {
     }
     return true;
   }
-  return false;
+
+  const { data } = await backendClient.auth.getSession();
+  return !!data.session;
 }
