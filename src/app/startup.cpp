@@ -24,6 +24,7 @@
 #include "shell/plugins/plugin_host.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/web_window.hpp"
+#include "updater/update_settings.hpp"
 
 extern char** environ;
 
@@ -90,9 +91,14 @@ std::vector<std::string> deep_links_in(int argc, char** argv) {
 // Starts a new instance of the installed program as this one ends.
 void restart_process(shell::SingleInstance& instance) {
   instance.release();
+  // After an update the running program's own file is gone; start the installed one.
   std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
+  std::filesystem::path exe;
+  try {
+    exe = updater::installed_executable();
+  } catch (const std::exception&) {
+  }
+  if (!exe.empty() && std::filesystem::exists(exe, ec)) {
     const std::string path = exe.string();
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     pid_t pid;
