@@ -217,3 +217,18 @@ TEST_F(GenerateDocument, PassesTheFixedCommandLineAndAPrivateTemporaryFile) {
   EXPECT_EQ(got[23], pdf.string());
   EXPECT_FALSE(fs::exists(got[22]));
 }
+
+TEST(BundledTemplates, CarriesNineDocumentsAndNotTheReceipt) {
+  for (const char* name : {"acord-prelucrare-date.html", "cerere-inscriere.html", "contract-scolarizare.html",
+                           "contract-ore-suplimentare.html", "cerere-sef-serviciu.html", "fise-scolarizare.html",
+                           "caiet-cursant.html", "formular-cazier.html", "fisa-penalizare-examen.html"})
+    EXPECT_NE(documents::get_bundled_template(name).find("{{student."), std::string::npos) << name;
+  for (const char* name : {"chitanta-plata.html", "Caiet-Cursant.html", "index.html", "../templates/caiet-cursant.html"}) {
+    try {
+      documents::get_bundled_template(name);
+      ADD_FAILURE() << name;
+    } catch (const bridge::CommandError& e) {
+      EXPECT_EQ(e.what(), "Unknown template: " + std::string(name));
+    }
+  }
+}
