@@ -3,8 +3,8 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
