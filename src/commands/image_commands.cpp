@@ -1,18 +1,17 @@
 #include "commands/image_commands.hpp"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
+#include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 
 #include "core/log.hpp"
+#include "documents/document_dirs.hpp"
 #include "documents/records/document_request.hpp"
 #include "documents/text_utils.hpp"
 
@@ -72,52 +71,10 @@ bool host_matches(const std::string& host, const std::string& ending) {
   return host == ending || ends_with("." + ending);
 }
 
-// The body goes straight into the temporary file.
-size_t write_body(char* data, size_t size, size_t count, void* user) {
-  const int fd = *static_cast<int*>(user);
-  const size_t total = size * count;
-  size_t written = 0;
-  while (written < total) {
-    const ssize_t n = ::write(fd, data + written, total - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return 0;  // makes curl fail the transfer
-    written += static_cast<size_t>(n);
-  }
-  return total;
+size_t append_body(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
 }
-
-class TempFile {
- public:
-  explicit TempFile(const fs::path& target)
-      : path_(target.parent_path() / ("." + target.filename().native() + "." + documents::uuid_v4() + ".part")) {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd_ < 0) throw std::runtime_error(std::string("cannot create temporary file: ") + std::strerror(errno));
-  }
-  ~TempFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(path_.c_str());
-  }
-  int* fd() { return &fd_; }
-  void restart() {
-    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
-      throw std::runtime_error(std::string("cannot reset temporary file: ") + std::strerror(errno));
-  }
-  void commit(const fs::path& target) {
-    if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
-      fd_ = -1;
-      throw std::runtime_error(std::string("cannot write image: ") + std::strerror(errno));
-    }
-    fd_ = -1;
-    if (::rename(path_.c_str(), target.c_str()) != 0)
-      throw std::runtime_error(std::string("cannot store image: ") + std::strerror(errno));
-    committed_ = true;
-  }
-
- private:
-  fs::path path_;
-  int fd_ = -1;
-  bool committed_ = false;
-};
 
 }  // namespace
 
@@ -140,17 +97,20 @@ std::string fetch_and_cache(std::string_view url, const fs::path& target, const 
   if (!curl_ready) throw std::runtime_error("cannot start the HTTP client");
   std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
   if (!curl) throw std::runtime_error("cannot start the HTTP client");
-  TempFile temp(target);
+  std::string body;
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(c, CURLOPT_TIMEOUT, kTransferTimeoutSeconds);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, write_body);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, temp.fd());
-  if (const char* ca = std::getenv(kExtraCaVariable); ca != nullptr && *ca != '\0')
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, append_body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+  if (const char* ca = std::getenv(kExtraCaVariable); ca != nullptr && *ca != '\0') {
+    // Added to the system's store rather than replacing it.
     curl_easy_setopt(c, CURLOPT_CAINFO, ca);
+    curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs");
+  }
 
   for (int hop = 0;; ++hop) {
     curl_easy_setopt(c, CURLOPT_URL, current.c_str());
@@ -165,12 +125,17 @@ std::string fetch_and_cache(std::string_view url, const fs::path& target, const 
       if (hop + 1 >= kMaxRedirects) throw std::runtime_error("too many redirects");
       if (!is_allowed_url(location, endings)) throw std::runtime_error("redirect to an address not allowed");
       current = location;
-      temp.restart();
+      body.clear();
       continue;
     }
     throw std::runtime_error("HTTP status " + std::to_string(status));
   }
-  temp.commit(target);
+  // A failed write leaves the older image whole.
+  try {
+    documents::write_file_replacing(target, body);
+  } catch (const std::system_error& e) {
+    throw std::runtime_error("cannot store image: " + e.code().message());
+  }
   return documents::path_text(target);
 }
 

@@ -18,8 +18,8 @@ namespace sarvelin::commands {
 // that host itself or its subdomains ("localhost", "a.localhost").
 bool is_allowed_url(std::string_view url, const std::vector<std::string>& endings);
 
-// Downloads `url` into `target` (through a temporary file and a rename, so the
-// old file stays whole until a complete download replaces it). Redirects are
+// Downloads `url` into `target` (written through a temporary file and a
+// rename, so the old file stays whole until a complete download replaces it). Redirects are
 // followed only to allowed addresses. Throws std::runtime_error with a reason
 // meant for the log only.
 std::string fetch_and_cache(std::string_view url, const std::filesystem::path& target,

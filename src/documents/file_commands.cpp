@@ -73,8 +73,20 @@ Json download_document(const bridge::Args& args, const app::AppEnv& env) {
   const fs::path target = get_downloads_dir(env) / name;
   // Already the file in Downloads: copying it onto itself would empty it.
   if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) return path_text(target);
-  if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec) || ec)
-    throw bridge::CommandError("Failed to copy file to Downloads: " + ec.message());
+  // Copied beside the target, then renamed over it: a failed copy never leaves
+  // half a file, and a link planted under the name is replaced, not followed.
+  const fs::path temp = target.parent_path() / ("." + name.native() + "." + uuid_v4() + ".part");
+  if (!fs::copy_file(source, temp, ec) || ec) {
+    const std::string cause = ec ? ec.message() : "nothing was copied";
+    fs::remove(temp, ec);
+    throw bridge::CommandError("Failed to copy file to Downloads: " + cause);
+  }
+  fs::rename(temp, target, ec);
+  if (ec) {
+    const std::string cause = ec.message();
+    fs::remove(temp, ec);
+    throw bridge::CommandError("Failed to copy file to Downloads: " + cause);
+  }
   return path_text(target);
 }
 

@@ -120,7 +120,8 @@ TEST(DataMap, WordsAddressIdentityEnrolmentStaffAndInvoice) {
        {"medical_certificate_expiry", "2026-07-08"}},
       {{"invoice", {{"total", "1500"}, {"date", "2024-03-05"}, {"installments_count", -3}}},
        {"instructor", {{"name", "Ion Pop"}, {"license_date", "2010-09-30"}}},
-       {"trailer", {{"registration_number", "CJ-99-REM"}}}});
+       {"trailer", {{"registration_number", "CJ-99-REM"}}},
+       {"professor", {{"name", "Dan Iliescu"}, {"certificate_series", "PR"}, {"certificate_expiry", "2027-12-31"}}}});
   const DataMap expected = {
       {"student.previous_name_section", "Numele anterior <strong>Ionescu &amp; &lt;Fiica&gt;</strong>"},
       {"student.address", "Calea Mare & Co"},
@@ -138,6 +139,10 @@ TEST(DataMap, WordsAddressIdentityEnrolmentStaffAndInvoice) {
       {"school.instructor_license_date", "30.09.2010"},
       {"trailer.registration_number", "CJ-99-REM"},
       {"vehicle.registration_number", ""},
+      {"school.professor_name", "Dan Iliescu"},
+      {"school.professor_certificate_series", "PR"},
+      {"school.professor_certificate_number", ""},
+      {"school.professor_certificate_expiry", "31.12.2027"},
       {"invoice.total", "1500"},
       {"invoice.date", "05.03.2024"},
       {"invoice.installments_count", "-3"},

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "documents/base64.hpp"
 #include "documents/generate_document.hpp"
@@ -184,4 +185,50 @@ TEST_F(GenerateDocument, RunsTheWorkingFolderConverterOnlyWhenTrusted) {
             "wkhtmltopdf failed with exit code Some(1).\nStderr: err-text\n\nStdout: out-text\n");
   fs::current_path(old_cwd);
   EXPECT_EQ(leftovers(tmp, "sarvelin_temp_"), std::vector<std::string>{});
+}
+
+// The exact command line, and the temporary HTML private to the user while the
+// converter reads it.
+TEST_F(GenerateDocument, PassesTheFixedCommandLineAndAPrivateTemporaryFile) {
+  const fs::path converter = root / "wkhtmltopdf-x86_64-unknown-linux-gnu";
+  const fs::path seen = root / "seen.txt";
+  write(converter, "#!/bin/sh\nn=$(($# - 1)); eval html=\\${$n}; eval pdf=\\${$#}\n"
+                   "{ stat -c %a \"$html\" \"$(dirname \"$html\")\"; for a; do echo \"$a\"; done; } > \"" +
+                       seen.string() + "\"\nprintf '%%PDF' > \"$pdf\"\n");
+  ::chmod(converter.c_str(), 0755);
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(root);
+  const fs::path pdf = generate(request_json("caiet-cursant.html"));
+  fs::current_path(old_cwd);
+
+  std::istringstream lines(read(seen));
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  ASSERT_EQ(got.size(), 2u + 22u);
+  EXPECT_EQ(got[0], "600");
+  EXPECT_EQ(got[1], "700");
+  const std::vector<std::string> options = {
+      "--page-size", "A4", "--orientation", "Landscape", "--margin-top", "0mm", "--margin-bottom", "0mm",
+      "--margin-left", "0mm", "--margin-right", "0mm", "--encoding", "UTF-8", "--allow", tmp.string(),
+      "--disable-smart-shrinking", "--print-media-type", "--no-outline", "--background"};
+  EXPECT_EQ(std::vector<std::string>(got.begin() + 2, got.begin() + 22), options);
+  EXPECT_EQ(fs::path(got[22]).filename().string().rfind("sarvelin_temp_", 0), 0u);
+  EXPECT_EQ(fs::path(got[22]).extension(), ".html");
+  EXPECT_EQ(got[23], pdf.string());
+  EXPECT_FALSE(fs::exists(got[22]));
+}
+
+TEST(BundledTemplates, CarriesNineDocumentsAndNotTheReceipt) {
+  for (const char* name : {"acord-prelucrare-date.html", "cerere-inscriere.html", "contract-scolarizare.html",
+                           "contract-ore-suplimentare.html", "cerere-sef-serviciu.html", "fise-scolarizare.html",
+                           "caiet-cursant.html", "formular-cazier.html", "fisa-penalizare-examen.html"})
+    EXPECT_NE(documents::get_bundled_template(name).find("{{student."), std::string::npos) << name;
+  for (const char* name : {"chitanta-plata.html", "Caiet-Cursant.html", "index.html", "../templates/caiet-cursant.html"}) {
+    try {
+      documents::get_bundled_template(name);
+      ADD_FAILURE() << name;
+    } catch (const bridge::CommandError& e) {
+      EXPECT_EQ(e.what(), "Unknown template: " + std::string(name));
+    }
+  }
 }
