@@ -272,6 +272,10 @@ BEGIN
        OR NEW.id IS DISTINCT FROM OLD.id THEN
       PERFORM public.refuse('Contul, școala și drepturile de super administrator ale unui utilizator nu pot fi schimbate.');
     END IF;
+    -- Deactivating one's own account would lock the caller out mid-session.
+    IF NEW.deleted_at IS NOT NULL AND OLD.deleted_at IS NULL AND OLD.auth_id = auth.uid() THEN
+      PERFORM public.refuse('Nu vă puteți dezactiva propriul cont.');
+    END IF;
   END IF;
   IF NEW.role_id IS NOT NULL AND (TG_OP = 'INSERT' OR NEW.role_id IS DISTINCT FROM OLD.role_id) THEN
     IF NOT EXISTS (SELECT 1 FROM public.roles r WHERE r.id = NEW.role_id AND r.school_id = NEW.school_id) THEN
