@@ -31,6 +31,8 @@ BEGIN
     ) AS v (table_name, privileges)
   LOOP
     EXECUTE format('ALTER TABLE public.%I ENABLE ROW LEVEL SECURITY', t.table_name);
+    -- Every list filters on the school, and so does every policy.
+    EXECUTE format('CREATE INDEX IF NOT EXISTS %I ON public.%I (school_id)', t.table_name || '_school_id_idx', t.table_name);
     EXECUTE format('GRANT %s ON public.%I TO authenticated', t.privileges, t.table_name);
     EXECUTE format('GRANT ALL ON public.%I TO service_role', t.table_name);
     EXECUTE format('CREATE POLICY %I ON public.%I FOR SELECT TO authenticated USING (%s)',
