@@ -2,7 +2,7 @@
 -- public schema is checked, so a table added later without row-level
 -- security (or without fixture rows here) fails this test.
 BEGIN;
-SELECT tests.start(8);
+SELECT tests.start(10);
 
 SELECT tests.school('Școala A', 'admin@a.ro') AS school_a \gset
 SELECT tests.school('Școala B', 'admin@b.ro') AS school_b \gset
@@ -63,7 +63,8 @@ BEGIN
 EXCEPTION WHEN insufficient_privilege THEN
   RETURN 0;  -- refused outright: nothing reached either
 END $$;
-GRANT EXECUTE ON FUNCTION pg_temp.reach(text, text, uuid, text) TO authenticated;
+GRANT EXECUTE ON FUNCTION pg_temp.reach(text, text, uuid, text) TO authenticated, anon;
+GRANT SELECT ON tenant_tables, global_tables TO anon;
 
 -- Inserting a row that claims school B.
 CREATE FUNCTION pg_temp.insert_refused(p_table text, p_column text, p_school uuid) RETURNS boolean
@@ -96,6 +97,22 @@ SELECT tests.act_as(tests.admin_of(:'school_a'));
 SELECT throws_ok(format('INSERT INTO student_enrollments (school_id, student_id, category_id) VALUES (%L, %L, %L)',
                         :'school_a', :'rows_a'::jsonb ->> 'students', :'rows_b'::jsonb ->> 'categories'),
                  '23503', NULL, 'an enrolment of A cannot use a service of B');
+SELECT tests.act_as_owner();
+
+-- Without a sign-in: nothing at all.
+SET LOCAL ROLE anon;
+SELECT is((SELECT string_agg(name, ', ' ORDER BY name) FROM tenant_tables
+            WHERE pg_temp.reach(name, tenant_column, :'school_b', 'read') > 0
+               OR pg_temp.reach(name, tenant_column, :'school_a', 'read') > 0),
+          NULL, 'an anonymous caller reads nothing of any school');
+SELECT tests.act_as_owner();
+
+-- A super administrator acts for any school.
+UPDATE users SET is_super_admin = true WHERE auth_id = tests.admin_of(:'school_a');
+SELECT tests.act_as(tests.admin_of(:'school_a'));
+SELECT is((SELECT string_agg(name, ', ' ORDER BY name) FROM tenant_tables
+            WHERE pg_temp.reach(name, tenant_column, :'school_b', 'read') = 0),
+          NULL, 'a super administrator reads every table of another school');
 SELECT tests.act_as_owner();
 
 SELECT * FROM finish();
