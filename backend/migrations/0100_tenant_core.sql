@@ -1,9 +1,6 @@
 -- Tenant core: schools, their roles and users, the audit trail, and the
 -- helpers every row-level policy uses to find out who is calling.
 
--- Functions are callable only by the roles they are granted to.
-ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE EXECUTE ON FUNCTIONS FROM PUBLIC;
-
 CREATE TABLE public.schools (
   id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
   -- The six profile fields the settings form requires are never null, so

@@ -2,7 +2,7 @@
 -- public schema is checked, so a table added later without row-level
 -- security (or without fixture rows here) fails this test.
 BEGIN;
-SELECT tests.start(10);
+SELECT tests.start(12);
 
 SELECT tests.school('Școala A', 'admin@a.ro') AS school_a \gset
 SELECT tests.school('Școala B', 'admin@b.ro') AS school_b \gset
@@ -32,6 +32,22 @@ SELECT is((SELECT string_agg(t.name, ', ' ORDER BY t.name) FROM tenant_tables t
                                WHERE col.table_schema = 'public' AND col.table_name = t.name
                                  AND col.column_name = t.tenant_column)),
           NULL, 'every table but the global ones carries its school');
+
+-- Functions: an anonymous caller runs none of ours, and the procedures that
+-- run with the owner's rights are exactly those meant for signed-in users.
+SELECT is((SELECT string_agg(p.proname, ', ' ORDER BY p.proname) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+            WHERE n.nspname = 'public' AND has_function_privilege('anon', p.oid, 'EXECUTE')),
+          NULL, 'no function of the public schema is open to anonymous callers');
+SELECT is((SELECT array_agg(p.proname::text ORDER BY p.proname) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+            WHERE n.nspname = 'public' AND p.prosecdef AND p.prorettype <> 'trigger'::regtype
+              AND has_function_privilege('authenticated', p.oid, 'EXECUTE')),
+          ARRAY['auto_create_next_group', 'can_access_school', 'can_manage_school_assets', 'can_manage_school_users',
+                'current_app_user_id', 'current_school_id', 'get_analytics_consent', 'get_next_group_number',
+                'get_school_payment_totals', 'is_school_admin', 'is_super_admin', 'next_invoice_number',
+                'record_payment', 'refresh_payment_schedule_statuses', 'set_analytics_user_hash',
+                'signup_school_and_admin', 'soft_delete_document', 'undo_enrollment_withdrawal',
+                'update_analytics_consent', 'void_payment', 'withdraw_enrollment'],
+          'signed-in users run exactly the intended procedures with the owner''s rights');
 
 -- The fixture must cover every table, or the checks below prove nothing.
 CREATE FUNCTION pg_temp.rows_of(p_table text, p_column text, p_school uuid) RETURNS bigint
