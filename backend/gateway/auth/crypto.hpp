@@ -14,5 +14,8 @@ std::string sha256_hex(std::string_view bytes);
 // `bytes` random bytes from the system generator, as lowercase hex.
 std::string random_hex(std::size_t bytes);
 bool equal_constant_time(std::string_view a, std::string_view b);
+std::string to_hex(std::string_view bytes);
+// Lowercase or uppercase hex to bytes; nullopt when it is not hex.
+std::optional<std::string> from_hex(std::string_view hex);
 
 }  // namespace gateway::crypto
