@@ -186,8 +186,13 @@ BEGIN
     IF row_json ? 'generated_by' THEN
       NEW := jsonb_populate_record(NEW, jsonb_build_object('generated_by', actor));
     END IF;
-  ELSIF row_json ? 'created_by' THEN
-    NEW := jsonb_populate_record(NEW, jsonb_build_object('created_by', to_jsonb(OLD) -> 'created_by'));
+  ELSE
+    IF row_json ? 'created_by' THEN
+      NEW := jsonb_populate_record(NEW, jsonb_build_object('created_by', to_jsonb(OLD) -> 'created_by'));
+    END IF;
+    IF row_json ? 'generated_by' THEN
+      NEW := jsonb_populate_record(NEW, jsonb_build_object('generated_by', to_jsonb(OLD) -> 'generated_by'));
+    END IF;
   END IF;
   IF row_json ? 'updated_by' THEN
     NEW := jsonb_populate_record(NEW, jsonb_build_object('updated_by', actor));

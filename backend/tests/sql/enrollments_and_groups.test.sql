@@ -1,7 +1,7 @@
 -- Series and groups, group history, withdrawal and its undo, and the
 -- smaller rules: default preset, service deletion, documents, consent.
 BEGIN;
-SELECT tests.start(30);
+SELECT tests.start(31);
 
 SELECT tests.school('Școala G', 'admin@g.ro') AS school \gset
 SELECT tests.school('Școala H', 'admin@h.ro') AS other_school \gset
@@ -37,8 +37,11 @@ SELECT throws_ok(format('UPDATE groups SET group_number = 9 WHERE series_id = %L
 -- Group history follows the enrolment.
 SELECT id AS group1 FROM groups WHERE series_id = :'series' AND group_number = 1 \gset
 SELECT id AS group2 FROM groups WHERE series_id = :'series' AND group_number = 2 \gset
-INSERT INTO student_enrollments (school_id, student_id, category_id, group_id) VALUES (:'school', :'student', :'category', :'group1')
+INSERT INTO student_enrollments (school_id, student_id, category_id, group_id, created_by, updated_by)
+VALUES (:'school', :'student', :'category', :'group1', NULL, NULL)
 RETURNING id AS enrollment \gset
+SELECT is((SELECT created_by = current_app_user_id() AND updated_by = current_app_user_id() FROM student_enrollments WHERE id = :'enrollment'),
+          true, 'actor columns hold the caller, whatever the client sent');
 UPDATE student_enrollments SET group_id = :'group2' WHERE id = :'enrollment';
 SELECT is((SELECT string_agg(g.name || ':' || (h.left_at IS NULL)::text, ',' ORDER BY h.assigned_at, g.group_number)
              FROM student_group_history h JOIN groups g ON g.id = h.group_id WHERE h.enrollment_id = :'enrollment'),
