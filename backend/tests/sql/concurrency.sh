@@ -23,7 +23,11 @@ SQL
 both() {  # auth id, sql of the first session, sql of the second session
   out="$(mktemp -d)"
   session "$1" "$2" 1.5 "$out/first" & first=$!
-  sleep 0.4
+  # Start the second only once the first has done its work and holds its locks.
+  for _ in $(seq 100); do
+    [[ $(q "SELECT count(*) FROM pg_stat_activity WHERE query LIKE 'SELECT pg_sleep(1.5)%' AND state = 'active'") == 1 ]] && break
+    sleep 0.05
+  done
   session "$1" "$3" 0 "$out/second" & second=$!
   wait $first; status_first=$?
   wait $second; status_second=$?
@@ -84,5 +88,9 @@ both "$admin" "$insert_group" "$insert_group"
 check "two inserts of the same group number at once both succeed" "$status_first/$status_second" "0/0"
 check "and are numbered apart" "$(q "SELECT string_agg(name || '=' || group_number, ',' ORDER BY group_number) FROM groups WHERE series_id = '$series' AND group_number > 3")" \
   "Grupa 4=4,Grupa 5=5"
+
+# Two invoice numbers asked for at once are distinct.
+both "$admin" "SELECT public.next_invoice_number('$school')" "SELECT public.next_invoice_number('$school')"
+check "two invoice numbers asked for at once" "$(cat "$out/first")/$(cat "$out/second")" "INV-0001/INV-0002"
 
 exit $((failures > 0))
