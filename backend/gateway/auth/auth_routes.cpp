@@ -208,7 +208,8 @@ void handle_password_grant(App& app, const httplib::Request& req, httplib::Respo
   const std::string password = text_field(body, "password");
   if (email.empty() || password.empty()) throw ApiError(400, "validation_failed", "missing email or phone");
   const auto& limits = app.config().rate_limits;
-  limit(app, "token:" + email, limits.token_attempts_per_window, limits.token_window_seconds, "over_request_rate_limit",
+  // Per address and client: a stranger cannot lock a user out from elsewhere.
+  limit(app, "token:" + req.remote_addr + ":" + email, limits.token_attempts_per_window, limits.token_window_seconds, "over_request_rate_limit",
         false);
   db::Transaction tx(app.pool(), db::Role::service_role, "{}");
   auto account = find_account_by_email(tx, email);
