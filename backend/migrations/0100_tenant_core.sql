@@ -1,9 +1,6 @@
 -- Tenant core: schools, their roles and users, the audit trail, and the
 -- helpers every row-level policy uses to find out who is calling.
 
--- Functions are callable only by the roles they are granted to.
-ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE EXECUTE ON FUNCTIONS FROM PUBLIC;
-
 CREATE TABLE public.schools (
   id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
   -- The six profile fields the settings form requires are never null, so
@@ -189,8 +186,13 @@ BEGIN
     IF row_json ? 'generated_by' THEN
       NEW := jsonb_populate_record(NEW, jsonb_build_object('generated_by', actor));
     END IF;
-  ELSIF row_json ? 'created_by' THEN
-    NEW := jsonb_populate_record(NEW, jsonb_build_object('created_by', to_jsonb(OLD) -> 'created_by'));
+  ELSE
+    IF row_json ? 'created_by' THEN
+      NEW := jsonb_populate_record(NEW, jsonb_build_object('created_by', to_jsonb(OLD) -> 'created_by'));
+    END IF;
+    IF row_json ? 'generated_by' THEN
+      NEW := jsonb_populate_record(NEW, jsonb_build_object('generated_by', to_jsonb(OLD) -> 'generated_by'));
+    END IF;
   END IF;
   IF row_json ? 'updated_by' THEN
     NEW := jsonb_populate_record(NEW, jsonb_build_object('updated_by', actor));
@@ -271,6 +273,10 @@ BEGIN
        OR NEW.is_super_admin IS DISTINCT FROM OLD.is_super_admin
        OR NEW.id IS DISTINCT FROM OLD.id THEN
       PERFORM public.refuse('Contul, școala și drepturile de super administrator ale unui utilizator nu pot fi schimbate.');
+    END IF;
+    -- Deactivating one's own account would lock the caller out mid-session.
+    IF NEW.deleted_at IS NOT NULL AND OLD.deleted_at IS NULL AND OLD.auth_id = auth.uid() THEN
+      PERFORM public.refuse('Nu vă puteți dezactiva propriul cont.');
     END IF;
   END IF;
   IF NEW.role_id IS NOT NULL AND (TG_OP = 'INSERT' OR NEW.role_id IS DISTINCT FROM OLD.role_id) THEN

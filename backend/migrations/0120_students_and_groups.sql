@@ -274,20 +274,6 @@ $$;
 CREATE TRIGGER groups_release_on_archive AFTER UPDATE OF status, deleted_at ON public.groups
   FOR EACH ROW EXECUTE FUNCTION public.groups_release_on_archive();
 
--- Archiving a series archives its groups.
-CREATE FUNCTION public.series_archive_groups() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-BEGIN
-  IF NEW.deleted_at IS NOT NULL AND OLD.deleted_at IS NULL THEN
-    UPDATE public.groups SET status = 'archived', deleted_at = NEW.deleted_at
-     WHERE series_id = NEW.id AND deleted_at IS NULL;
-  END IF;
-  RETURN NEW;
-END
-$$;
-CREATE TRIGGER series_archive_groups AFTER UPDATE OF deleted_at ON public.series
-  FOR EACH ROW EXECUTE FUNCTION public.series_archive_groups();
-
 -- Group history of enrolments: a row opens when an enrolment enters a group
 -- and closes when it leaves it (moved, taken out, archived).
 CREATE FUNCTION public.enrollments_track_group() RETURNS trigger
@@ -409,7 +395,7 @@ $$;
 
 GRANT EXECUTE ON FUNCTION
   public.groups_assign_number(), public.guard_group_update(), public.series_create_first_group(),
-  public.groups_release_on_archive(), public.series_archive_groups(), public.enrollments_track_group(),
+  public.groups_release_on_archive(), public.enrollments_track_group(),
   public.guard_enrollment_withdrawal(), public.guard_category_delete(), public.school_group_capacity(uuid)
   TO authenticated, service_role;
 GRANT EXECUTE ON FUNCTION

@@ -31,6 +31,8 @@ BEGIN
     ) AS v (table_name, privileges)
   LOOP
     EXECUTE format('ALTER TABLE public.%I ENABLE ROW LEVEL SECURITY', t.table_name);
+    -- Every list filters on the school, and so does every policy.
+    EXECUTE format('CREATE INDEX IF NOT EXISTS %I ON public.%I (school_id)', t.table_name || '_school_id_idx', t.table_name);
     EXECUTE format('GRANT %s ON public.%I TO authenticated', t.privileges, t.table_name);
     EXECUTE format('GRANT ALL ON public.%I TO service_role', t.table_name);
     EXECUTE format('CREATE POLICY %I ON public.%I FOR SELECT TO authenticated USING (%s)',
@@ -72,3 +74,14 @@ CREATE POLICY document_templates_insert ON public.document_templates FOR INSERT 
 CREATE POLICY document_templates_update ON public.document_templates FOR UPDATE TO authenticated
   USING (school_id IS NOT NULL AND (school_id = (SELECT public.current_school_id()) OR (SELECT public.is_super_admin())))
   WITH CHECK (school_id IS NOT NULL AND (school_id = (SELECT public.current_school_id()) OR (SELECT public.is_super_admin())));
+
+-- Functions are callable only by the roles they are granted to (PostgreSQL
+-- lets everybody execute a new function unless told otherwise).
+REVOKE EXECUTE ON ALL FUNCTIONS IN SCHEMA public FROM PUBLIC;
+
+-- Internal helpers that only run inside the owner's procedures: not callable
+-- by clients (school_group_capacity would show another school's settings).
+REVOKE EXECUTE ON FUNCTION
+  public.school_group_capacity(uuid), public.require_school_access(uuid),
+  public.format_ron(numeric), public.installment_status(numeric, numeric, date, date)
+  FROM authenticated, service_role;

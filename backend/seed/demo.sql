@@ -8,6 +8,7 @@
 -- database only).
 
 SET LOCAL client_min_messages = warning;
+\o /dev/null
 
 \set demo_email 'admin@scoala-demo.ro'
 \set demo_password 'SarvelinDemo2026'
@@ -212,6 +213,19 @@ BEGIN
   END LOOP;
 END
 $$;
+-- One payment recorded by mistake and voided, so the history shows a void.
+DO $$
+DECLARE
+  answer jsonb;
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM public.payments
+                  WHERE school_id = 'd0000000-0000-4000-8000-000000000001' AND receipt_number = 'CH-0008') THEN
+    answer := public.record_payment('d0000000-0000-4000-8000-000000000001', 'd0000000-0000-4000-8000-000000000803',
+                                    100, current_date - 3, 'cash', 'CH-0008', 'Introdusă din greșeală', NULL);
+    PERFORM public.void_payment((answer ->> 'payment_id')::uuid, 'Suma greșită');
+  END IF;
+END
+$$;
 SELECT public.refresh_payment_schedule_statuses('d0000000-0000-4000-8000-000000000001');
 
 -- Invoice numbers continue after the seeded ones.
@@ -233,3 +247,4 @@ SELECT ('d0000000-0000-4000-8000-00000000' || lpad((1100 + s.n * 10 + l.k)::text
 ON CONFLICT (id) DO NOTHING;
 
 SELECT set_config('request.jwt.claims', '', true);
+\o

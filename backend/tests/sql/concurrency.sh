@@ -85,4 +85,8 @@ check "two inserts of the same group number at once both succeed" "$status_first
 check "and are numbered apart" "$(q "SELECT string_agg(name || '=' || group_number, ',' ORDER BY group_number) FROM groups WHERE series_id = '$series' AND group_number > 3")" \
   "Grupa 4=4,Grupa 5=5"
 
+# Two invoice numbers asked for at once are distinct.
+both "$admin" "SELECT public.next_invoice_number('$school')" "SELECT public.next_invoice_number('$school')"
+check "two invoice numbers asked for at once" "$(cat "$out/first")/$(cat "$out/second")" "INV-0001/INV-0002"
+
 exit $((failures > 0))

@@ -1,11 +1,12 @@
 -- Series and groups, group history, withdrawal and its undo, and the
 -- smaller rules: default preset, service deletion, documents, consent.
 BEGIN;
-SELECT tests.start(30);
+SELECT tests.start(34);
 
 SELECT tests.school('Școala G', 'admin@g.ro') AS school \gset
 SELECT tests.school('Școala H', 'admin@h.ro') AS other_school \gset
 SELECT tests.populate(:'school') AS fixture \gset
+SELECT tests.populate(:'other_school') IS NOT NULL AS other_populated \gset
 SELECT (:'fixture'::jsonb ->> 'students') AS student, (:'fixture'::jsonb ->> 'categories') AS category \gset
 SELECT tests.act_as(tests.admin_of(:'school'));
 
@@ -37,8 +38,11 @@ SELECT throws_ok(format('UPDATE groups SET group_number = 9 WHERE series_id = %L
 -- Group history follows the enrolment.
 SELECT id AS group1 FROM groups WHERE series_id = :'series' AND group_number = 1 \gset
 SELECT id AS group2 FROM groups WHERE series_id = :'series' AND group_number = 2 \gset
-INSERT INTO student_enrollments (school_id, student_id, category_id, group_id) VALUES (:'school', :'student', :'category', :'group1')
+INSERT INTO student_enrollments (school_id, student_id, category_id, group_id, created_by, updated_by)
+VALUES (:'school', :'student', :'category', :'group1', NULL, NULL)
 RETURNING id AS enrollment \gset
+SELECT is((SELECT created_by = current_app_user_id() AND updated_by = current_app_user_id() FROM student_enrollments WHERE id = :'enrollment'),
+          true, 'actor columns hold the caller, whatever the client sent');
 UPDATE student_enrollments SET group_id = :'group2' WHERE id = :'enrollment';
 SELECT is((SELECT string_agg(g.name || ':' || (h.left_at IS NULL)::text, ',' ORDER BY h.assigned_at, g.group_number)
              FROM student_group_history h JOIN groups g ON g.id = h.group_id WHERE h.enrollment_id = :'enrollment'),
@@ -90,6 +94,14 @@ INSERT INTO payment_presets (school_id, name, installments, is_default)
 VALUES (:'school', 'Integral', '[{"label":"Integral","percent":100,"due_days":0}]', true);
 SELECT is((SELECT string_agg(name, ',') FROM payment_presets WHERE school_id = :'school' AND is_default), 'Integral',
           'the new default is the only default');
+
+-- Soft deletions through REST that match no row are errors too.
+SELECT throws_ok(format('UPDATE vehicles SET deleted_at = now() WHERE id = %L', (SELECT id FROM vehicles WHERE school_id = :'other_school' LIMIT 1)),
+                 'P0001', 'Înregistrarea nu a fost găsită sau nu mai poate fi modificată.', 'deactivating a vehicle of another school is an error');
+SELECT throws_ok($$UPDATE payment_presets SET deleted_at = now() WHERE name = 'Integral' AND is_default = false AND deleted_at IS NULL$$,
+                 'P0001', NULL, 'deleting a preset that has become the default is an error');
+SELECT lives_ok($$UPDATE student_enrollments SET deleted_at = now() WHERE student_id = gen_random_uuid() AND deleted_at IS NULL$$,
+                'archiving the enrolments of a student who has none is fine');
 
 -- Documents: soft deletion that matches nothing is an error.
 SELECT (:'fixture'::jsonb ->> 'student_documents') AS document \gset

@@ -2,7 +2,7 @@
 -- public schema is checked, so a table added later without row-level
 -- security (or without fixture rows here) fails this test.
 BEGIN;
-SELECT tests.start(8);
+SELECT tests.start(12);
 
 SELECT tests.school('Școala A', 'admin@a.ro') AS school_a \gset
 SELECT tests.school('Școala B', 'admin@b.ro') AS school_b \gset
@@ -32,6 +32,22 @@ SELECT is((SELECT string_agg(t.name, ', ' ORDER BY t.name) FROM tenant_tables t
                                WHERE col.table_schema = 'public' AND col.table_name = t.name
                                  AND col.column_name = t.tenant_column)),
           NULL, 'every table but the global ones carries its school');
+
+-- Functions: an anonymous caller runs none of ours, and the procedures that
+-- run with the owner's rights are exactly those meant for signed-in users.
+SELECT is((SELECT string_agg(p.proname, ', ' ORDER BY p.proname) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+            WHERE n.nspname = 'public' AND has_function_privilege('anon', p.oid, 'EXECUTE')),
+          NULL, 'no function of the public schema is open to anonymous callers');
+SELECT is((SELECT array_agg(p.proname::text ORDER BY p.proname) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+            WHERE n.nspname = 'public' AND p.prosecdef AND p.prorettype <> 'trigger'::regtype
+              AND has_function_privilege('authenticated', p.oid, 'EXECUTE')),
+          ARRAY['auto_create_next_group', 'can_access_school', 'can_manage_school_assets', 'can_manage_school_users',
+                'current_app_user_id', 'current_school_id', 'get_analytics_consent', 'get_next_group_number',
+                'get_school_payment_totals', 'is_school_admin', 'is_super_admin', 'next_invoice_number',
+                'record_payment', 'refresh_payment_schedule_statuses', 'set_analytics_user_hash',
+                'signup_school_and_admin', 'soft_delete_document', 'undo_enrollment_withdrawal',
+                'update_analytics_consent', 'void_payment', 'withdraw_enrollment'],
+          'signed-in users run exactly the intended procedures with the owner''s rights');
 
 -- The fixture must cover every table, or the checks below prove nothing.
 CREATE FUNCTION pg_temp.rows_of(p_table text, p_column text, p_school uuid) RETURNS bigint
@@ -63,7 +79,8 @@ BEGIN
 EXCEPTION WHEN insufficient_privilege THEN
   RETURN 0;  -- refused outright: nothing reached either
 END $$;
-GRANT EXECUTE ON FUNCTION pg_temp.reach(text, text, uuid, text) TO authenticated;
+GRANT EXECUTE ON FUNCTION pg_temp.reach(text, text, uuid, text) TO authenticated, anon;
+GRANT SELECT ON tenant_tables, global_tables TO anon;
 
 -- Inserting a row that claims school B.
 CREATE FUNCTION pg_temp.insert_refused(p_table text, p_column text, p_school uuid) RETURNS boolean
@@ -96,6 +113,22 @@ SELECT tests.act_as(tests.admin_of(:'school_a'));
 SELECT throws_ok(format('INSERT INTO student_enrollments (school_id, student_id, category_id) VALUES (%L, %L, %L)',
                         :'school_a', :'rows_a'::jsonb ->> 'students', :'rows_b'::jsonb ->> 'categories'),
                  '23503', NULL, 'an enrolment of A cannot use a service of B');
+SELECT tests.act_as_owner();
+
+-- Without a sign-in: nothing at all.
+SET LOCAL ROLE anon;
+SELECT is((SELECT string_agg(name, ', ' ORDER BY name) FROM tenant_tables
+            WHERE pg_temp.reach(name, tenant_column, :'school_b', 'read') > 0
+               OR pg_temp.reach(name, tenant_column, :'school_a', 'read') > 0),
+          NULL, 'an anonymous caller reads nothing of any school');
+SELECT tests.act_as_owner();
+
+-- A super administrator acts for any school.
+UPDATE users SET is_super_admin = true WHERE auth_id = tests.admin_of(:'school_a');
+SELECT tests.act_as(tests.admin_of(:'school_a'));
+SELECT is((SELECT string_agg(name, ', ' ORDER BY name) FROM tenant_tables
+            WHERE pg_temp.reach(name, tenant_column, :'school_b', 'read') = 0),
+          NULL, 'a super administrator reads every table of another school');
 SELECT tests.act_as_owner();
 
 SELECT * FROM finish();

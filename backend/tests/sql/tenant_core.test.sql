@@ -1,6 +1,6 @@
 -- Sign-up, the caller helpers, account checks and the guards of the tenant core.
 BEGIN;
-SELECT tests.start(27);
+SELECT tests.start(28);
 
 -- Sign-up creates school, roles and admin together, for the caller's own fresh account only.
 SELECT tests.account('nou@scoala.ro') AS fresh \gset
@@ -73,6 +73,9 @@ SELECT throws_ok(format('INSERT INTO audit_logs (school_id, user_id, table_name,
                  '42501', NULL, 'audit records carry the caller as actor');
 SELECT lives_ok(format('INSERT INTO audit_logs (school_id, user_id, table_name, action) VALUES (%L, current_app_user_id(), ''students'', ''create'')', :'school'),
                 'the caller writes audit records of the school');
+
+SELECT throws_ok(format('UPDATE users SET deleted_at = now() WHERE auth_id = %L', :'fresh'),
+                 'P0001', 'Nu vă puteți dezactiva propriul cont.', 'nobody deactivates their own account');
 
 -- A deactivated user is nobody.
 UPDATE users SET deleted_at = now() WHERE auth_id = :'secretary';
