@@ -106,6 +106,8 @@ int serve(const gateway::Config& config) {
 
 void configure(httplib::Server& server, gateway::App& app, const gateway::Config& config) {
   server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+  // Small JSON answers: without this, delayed ACKs add tens of milliseconds.
+  server.set_tcp_nodelay(true);
   server.set_payload_max_length(8 * 1024 * 1024);
   server.set_read_timeout(30, 0);
   server.set_write_timeout(30, 0);

@@ -34,11 +34,11 @@ CREATE TABLE auth.refresh_tokens (
 );
 CREATE INDEX refresh_tokens_session_idx ON auth.refresh_tokens (session_id);
 
--- Tokens carried by e-mailed links (password recovery, sign-up confirmation), stored as digests.
+-- Tokens carried by e-mailed links (password recovery), stored as digests.
 CREATE TABLE auth.one_time_tokens (
   id bigserial PRIMARY KEY,
   user_id uuid NOT NULL REFERENCES auth.users (id) ON DELETE CASCADE,
-  token_type text NOT NULL CHECK (token_type IN ('recovery', 'signup')),
+  token_type text NOT NULL CHECK (token_type IN ('recovery')),
   token_hash text NOT NULL UNIQUE,
   created_at timestamptz NOT NULL DEFAULT now(),
   expires_at timestamptz NOT NULL,

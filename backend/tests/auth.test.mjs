@@ -73,7 +73,12 @@ test('password sign-in, refresh with rotation, and reuse of a spent refresh toke
   assert.notEqual(data.session.refresh_token, firstRefresh);
   const secondRefresh = data.session.refresh_token;
 
-  // The spent token comes back: the whole session ends, the newer token with it.
+  // A concurrent refresh with the token just spent gets a token of the same session.
+  const concurrent = await client().auth.refreshSession({ refresh_token: firstRefresh });
+  assert.ifError(concurrent.error);
+
+  // A token spent a while ago comes back: the whole session ends, the newer token with it.
+  await db.query("UPDATE auth.refresh_tokens SET revoked_at = now() - interval '1 minute' WHERE revoked");
   const reuse = await client().auth.refreshSession({ refresh_token: firstRefresh });
   assert.equal(reuse.error.code, 'refresh_token_already_used');
   const after = await client().auth.refreshSession({ refresh_token: secondRefresh });

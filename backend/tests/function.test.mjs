@@ -57,6 +57,19 @@ test('callers without the right are refused with an error text', async () => {
   assert.ok(await errorText(error));
 });
 
+test('a super administrator creates users for any school', async () => {
+  const boss = await registerSchool('fn-super');
+  await db.query('UPDATE public.users SET is_super_admin = true WHERE id = $1', [boss.appUserId]);
+  try {
+    const email = uniqueEmail('by-super');
+    const { data, error } = await boss.sb.functions.invoke('create-school-user', { body: body(a, email, secretaryRole) });
+    assert.ifError(error);
+    assert.equal(data.user.school_id, a.schoolId);
+  } finally {
+    await db.query('UPDATE public.users SET is_super_admin = false WHERE id = $1', [boss.appUserId]);
+  }
+});
+
 test('a failure after the account was made leaves no account behind', async () => {
   const email = uniqueEmail('half');
   // A role of another school: the users row is refused after the account insert.

@@ -199,6 +199,15 @@ test('insert, update by filter and delete, answering the written rows when asked
   res = await sb.from('gw_test_notes').select('body');
   assert.deepEqual(res.data, []);
 
+  // Rows of a bulk insert that leave a column out get its default when asked.
+  res = await sb.from('instructors').insert([
+    { school_id: school.schoolId, first_name: 'Ion', last_name: 'Unu' },
+    { school_id: school.schoolId, first_name: 'Vasile', last_name: 'Doi', is_professor: true },
+  ], { defaultToNull: false }).select('first_name, is_instructor, is_professor');
+  assert.ifError(res.error);
+  assert.deepEqual(res.data, [{ first_name: 'Ion', is_instructor: true, is_professor: false },
+                              { first_name: 'Vasile', is_instructor: true, is_professor: true }]);
+
   // Unknown columns are named in the error.
   res = await sb.from('vehicles').insert({ school_id: school.schoolId, no_such_column: 1 });
   assert.equal(res.error.code, 'PGRST204');

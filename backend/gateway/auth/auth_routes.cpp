@@ -18,6 +18,7 @@ using nlohmann::json;
 
 constexpr const char* kDeactivated = "Contul este dezactivat. Contactați administratorul școlii.";
 constexpr const char* kLinkInvalid = "Email link is invalid or has expired";
+constexpr int kRefreshReuseSeconds = 10;
 // Compared against when the e-mail is unknown, so both answers take as long.
 const std::string kDummyHash = password::hash(crypto::random_hex(16));
 
@@ -207,7 +208,8 @@ void handle_password_grant(App& app, const httplib::Request& req, httplib::Respo
   const std::string password = text_field(body, "password");
   if (email.empty() || password.empty()) throw ApiError(400, "validation_failed", "missing email or phone");
   const auto& limits = app.config().rate_limits;
-  limit(app, "token:" + email, limits.token_attempts_per_window, limits.token_window_seconds, "over_request_rate_limit",
+  // Per address and client: a stranger cannot lock a user out from elsewhere.
+  limit(app, "token:" + req.remote_addr + ":" + email, limits.token_attempts_per_window, limits.token_window_seconds, "over_request_rate_limit",
         false);
   db::Transaction tx(app.pool(), db::Role::service_role, "{}");
   auto account = find_account_by_email(tx, email);
@@ -226,13 +228,16 @@ void handle_refresh_grant(App& app, const httplib::Request& req, httplib::Respon
   if (token.empty()) throw ApiError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
   db::Transaction tx(app.pool(), db::Role::service_role, "{}");
   auto r = tx.exec(
-      "SELECT rt.id, rt.revoked, rt.session_id, rt.user_id FROM auth.refresh_tokens rt "
+      "SELECT rt.id, rt.revoked, rt.session_id, rt.user_id, "
+      "coalesce(rt.revoked_at > now() - make_interval(secs => $2), false) FROM auth.refresh_tokens rt "
       "JOIN auth.sessions s ON s.id = rt.session_id WHERE rt.token_hash = $1 AND s.ended_at IS NULL FOR UPDATE OF rt",
-      {crypto::sha256_hex(token)});
+      {crypto::sha256_hex(token), std::to_string(kRefreshReuseSeconds)});
   if (r.rows() == 0) throw ApiError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
   const std::string session_id = r.text(0, 2), user_id = r.text(0, 3);
-  if (r.value(0, 1) == "t") {
-    // A used token coming back means it leaked: end the whole session.
+  // A token spent moments ago comes back from a concurrent refresh (another
+  // tab, a retried request): that caller gets a fresh token of the session too.
+  if (r.value(0, 1) == "t" && r.value(0, 4) != "t") {
+    // A token spent earlier coming back means it leaked: end the whole session.
     tx.exec("UPDATE auth.sessions SET ended_at = now() WHERE id = $1::uuid", {session_id});
     tx.commit();
     throw ApiError(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
@@ -242,7 +247,8 @@ void handle_refresh_grant(App& app, const httplib::Request& req, httplib::Respon
     tx.commit();
     throw ApiError(400, "user_banned", kDeactivated);
   }
-  tx.exec("UPDATE auth.refresh_tokens SET revoked = true WHERE id = $1", {r.text(0, 0)});
+  tx.exec("UPDATE auth.refresh_tokens SET revoked = true, revoked_at = coalesce(revoked_at, now()) WHERE id = $1",
+          {r.text(0, 0)});
   const std::string next = crypto::random_hex(24);
   tx.exec("INSERT INTO auth.refresh_tokens (token_hash, session_id, user_id) VALUES ($1, $2::uuid, $3::uuid)",
           {crypto::sha256_hex(next), session_id, user_id});

@@ -118,7 +118,10 @@ const char* role_name(Role r) {
 
 Transaction::Transaction(Pool& pool, Role role, const std::string& claims_json, bool read_only)
     : lease_(pool.acquire()) {
+  // A runaway request (a pattern search over a large table) ends instead of
+  // holding a pooled connection.
   std::string script = read_only ? "BEGIN READ ONLY;" : "BEGIN;";
+  script += "SET LOCAL statement_timeout = '30s';";
   script += "SELECT set_config('role', '" + std::string(role_name(role)) + "', true), "
             "set_config('request.jwt.claims', " + lease_->quote_literal(claims_json) + ", true);";
   lease_->exec_script(script);

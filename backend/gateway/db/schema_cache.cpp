@@ -14,8 +14,10 @@ namespace {
 const char* kTablesSql = R"SQL(
 SELECT coalesce(json_agg(json_build_object(
   'name', c.relname,
-  'columns', (SELECT coalesce(json_agg(json_build_object('name', a.attname, 'type', format_type(a.atttypid, a.atttypmod)) ORDER BY a.attnum), '[]')
-              FROM pg_attribute a WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped),
+  'columns', (SELECT coalesce(json_agg(json_build_object('name', a.attname, 'type', format_type(a.atttypid, a.atttypmod),
+                 'default', CASE WHEN a.attgenerated = '' THEN pg_get_expr(d.adbin, d.adrelid) END) ORDER BY a.attnum), '[]')
+              FROM pg_attribute a LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum
+              WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped),
   'keys', (SELECT coalesce(json_agg(json_build_object('type', con.contype,
               'columns', (SELECT json_agg(a.attname ORDER BY k.o) FROM unnest(con.conkey) WITH ORDINALITY k(n, o)
                           JOIN pg_attribute a ON a.attrelid = con.conrelid AND a.attnum = k.n))), '[]')
@@ -96,7 +98,8 @@ SchemaCache SchemaCache::load(Connection& conn) {
   for (const auto& t : query_json(conn, kTablesSql)) {
     Table table;
     table.name = t["name"];
-    for (const auto& c : t["columns"]) table.columns.push_back({c["name"], c["type"]});
+    for (const auto& c : t["columns"])
+      table.columns.push_back({c["name"], c["type"], c["default"].is_string() ? c["default"].get<std::string>() : ""});
     for (const auto& k : t["keys"]) {
       auto cols = k["columns"].get<std::vector<std::string>>();
       if (k["type"] == "p") table.primary_key = cols;
@@ -120,7 +123,7 @@ SchemaCache SchemaCache::load(Connection& conn) {
     for (const auto& a : f["args"]) {
       const std::string mode = a["mode"];
       if (mode == "i" || mode == "b" || mode == "v") inputs.push_back({a["name"], a["type"], false});
-      if (mode == "o" || mode == "b" || mode == "t") fn.out_columns.push_back({a["name"], a["type"]});
+      if (mode == "o" || mode == "b" || mode == "t") fn.out_columns.push_back({a["name"], a["type"], ""});
     }
     const int defaults = f["defaults"];
     for (int i = 0; i < defaults && i < int(inputs.size()); ++i) inputs[inputs.size() - 1 - i].has_default = true;

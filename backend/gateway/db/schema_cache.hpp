@@ -13,7 +13,8 @@ class Connection;
 
 struct Column {
   std::string name;
-  std::string type;  // format_type() text
+  std::string type;          // format_type() text
+  std::string default_expr;  // the catalogue's default expression; empty when none
 };
 
 struct ForeignKey {

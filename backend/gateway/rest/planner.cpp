@@ -419,9 +419,21 @@ Plan plan_insert(const db::SchemaCache& cache, const std::string& table, const R
   } else if (cols.empty()) {
     mutation = "SELECT * FROM " + qualified(rel.name) + " WHERE false";
   } else {
-    mutation = "INSERT INTO " + qualified(rel.name) + " AS pgrst_t (" + column_list(cols) + ") SELECT " +
-               column_list(cols) + " FROM json_populate_recordset(NULL::" + qualified(rel.name) + ", " +
-               b.bind(rows.dump()) + "::json)";
+    mutation = "INSERT INTO " + qualified(rel.name) + " AS pgrst_t (" + column_list(cols) + ") SELECT ";
+    if (options.prefer.missing_default) {
+      // A key missing from a row takes the column's default, not null.
+      for (std::size_t i = 0; i < cols.size(); ++i) {
+        const db::Column* column = rel.table->column(cols[i]);
+        mutation += (i ? ", " : "") + std::string("CASE WHEN pgrst_j ? ") + b.bind(cols[i]) + "::text THEN pgrst_r." +
+                    quote_ident(cols[i]) + " ELSE " + (column->default_expr.empty() ? "NULL" : column->default_expr) +
+                    " END";
+      }
+      mutation += " FROM jsonb_array_elements(" + b.bind(rows.dump()) + "::jsonb) AS pgrst_j, LATERAL "
+                  "jsonb_populate_record(NULL::" + qualified(rel.name) + ", pgrst_j) AS pgrst_r";
+    } else {
+      mutation += column_list(cols) + " FROM json_populate_recordset(NULL::" + qualified(rel.name) + ", " +
+                  b.bind(rows.dump()) + "::json)";
+    }
     if (options.prefer.resolution != Preferences::Resolution::none) {
       std::vector<std::string> conflict;
       if (options.on_conflict) {

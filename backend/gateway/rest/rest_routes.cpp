@@ -75,23 +75,40 @@ const char* content_type(bool single) {
   return single ? "application/vnd.pgrst.object+json; charset=utf-8" : "application/json; charset=utf-8";
 }
 
+// The answer of a read (a table, or a function's result): the rows' place in
+// the whole in Content-Range, and the body unless the method is HEAD.
+void send_read(const httplib::Request& req, httplib::Response& res, const ReadQuery& query, const ReadOptions& options,
+               const Outcome& out, const char* empty_body) {
+  const LevelOptions* root = query.find_level("");
+  const long long offset = root && root->offset ? *root->offset : options.range_offset.value_or(0);
+  res.set_header("Content-Range", content_range(offset, out));
+  if (req.method == "HEAD") {
+    res.status = 200;
+    return;
+  }
+  http::send_json(res, 200, out.body.value_or(empty_body), content_type(options.single));
+}
+
+// Every REST request: the caller, the schema and the answer's errors as
+// {code, message, details, hint}.
 template <typename Body>
-void guarded(httplib::Response& res, const Identity* id, Body&& body) {
+void guarded(App& app, const httplib::Request& req, httplib::Response& res, Body&& body) {
+  Identity id;
   try {
-    body();
+    id = identify(req, app);
+    check_profile(req);
+    const auto cache = app.schema();
+    body(id, *cache);
   } catch (const ApiError& e) {
     http::send_rest_error(res, e);
   } catch (const db::DbError& e) {
-    http::send_rest_error(res, http::from_db_error(e, !id || id->anonymous()));
+    http::send_rest_error(res, http::from_db_error(e, id.anonymous()));
   }
 }
 
 void handle_table(App& app, const httplib::Request& req, httplib::Response& res) {
-  Identity id;
-  guarded(res, &id, [&] {
-    id = identify(req, app);
-    check_profile(req);
-    const auto cache = app.schema();
+  guarded(app, req, res, [&](const Identity& id, const db::SchemaCache& cache_ref) {
+    const db::SchemaCache* cache = &cache_ref;
     const std::string table = req.matches[1];
     const ReadQuery query = parse_read_query(params_of(req));
     const Preferences prefer = parse_prefer(req.get_header_value("Prefer"));
@@ -100,15 +117,7 @@ void handle_table(App& app, const httplib::Request& req, httplib::Response& res)
     if (req.method == "GET" || req.method == "HEAD") {
       const ReadOptions options = read_options(req, prefer);
       const Plan plan = plan_read(*cache, table, query, options);
-      const Outcome out = run(app, id, plan, true, single);
-      const LevelOptions* root = query.find_level("");
-      const long long offset = root && root->offset ? *root->offset : options.range_offset.value_or(0);
-      res.set_header("Content-Range", content_range(offset, out));
-      if (req.method == "HEAD") {
-        res.status = 200;
-        return;
-      }
-      http::send_json(res, 200, out.body.value_or("[]"), content_type(single));
+      send_read(req, res, query, options, run(app, id, plan, true, single), "[]");
       return;
     }
 
@@ -138,11 +147,8 @@ void handle_table(App& app, const httplib::Request& req, httplib::Response& res)
 }
 
 void handle_rpc(App& app, const httplib::Request& req, httplib::Response& res) {
-  Identity id;
-  guarded(res, &id, [&] {
-    id = identify(req, app);
-    check_profile(req);
-    const auto cache = app.schema();
+  guarded(app, req, res, [&](const Identity& id, const db::SchemaCache& cache_ref) {
+    const db::SchemaCache* cache = &cache_ref;
     const std::string name = req.matches[1];
     const bool by_get = req.method == "GET" || req.method == "HEAD";
     json args = json::object();
@@ -163,15 +169,7 @@ void handle_rpc(App& app, const httplib::Request& req, httplib::Response& res) {
     const ReadOptions options = read_options(req, prefer);
     const RpcCall call = resolve_rpc(*cache, name, args);
     const Plan plan = plan_rpc(*cache, call, query, options);
-    const Outcome out = run(app, id, plan, by_get, options.single && call.function->returns_set);
-    const LevelOptions* root = query.find_level("");
-    const long long offset = root && root->offset ? *root->offset : options.range_offset.value_or(0);
-    res.set_header("Content-Range", content_range(offset, out));
-    if (req.method == "HEAD") {
-      res.status = 200;
-      return;
-    }
-    http::send_json(res, 200, out.body.value_or("null"), content_type(options.single));
+    send_read(req, res, query, options, run(app, id, plan, by_get, options.single && call.function->returns_set), "null");
   });
 }
 

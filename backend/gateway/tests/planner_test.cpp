@@ -13,16 +13,22 @@ using namespace gateway::rest;
 
 namespace {
 
+std::vector<db::Column> columns(std::initializer_list<std::pair<const char*, const char*>> list) {
+  std::vector<db::Column> out;
+  for (const auto& [name, type] : list) out.push_back({name, type, ""});
+  return out;
+}
+
 db::SchemaCache schema() {
   db::SchemaCache cache;
-  cache.add_table({"schools", {{"id", "uuid"}, {"name", "text"}}, {"id"}, {{"id"}}});
+  cache.add_table({"schools", columns({{"id", "uuid"}, {"name", "text"}}), {"id"}, {{"id"}}});
   cache.add_table({"students",
-                   {{"id", "uuid"}, {"school_id", "uuid"}, {"first_name", "text"}, {"instructor_id", "uuid"},
-                    {"professor_id", "uuid"}, {"data", "jsonb"}, {"deleted_at", "timestamptz"}},
+                   columns({{"id", "uuid"}, {"school_id", "uuid"}, {"first_name", "text"}, {"instructor_id", "uuid"},
+                            {"professor_id", "uuid"}, {"data", "jsonb"}, {"deleted_at", "timestamptz"}}),
                    {"id"},
                    {{"id"}}});
-  cache.add_table({"instructors", {{"id", "uuid"}, {"first_name", "text"}}, {"id"}, {{"id"}}});
-  cache.add_table({"enrollments", {{"id", "uuid"}, {"student_id", "uuid"}, {"deleted_at", "timestamptz"}}, {"id"}, {{"id"}}});
+  cache.add_table({"instructors", columns({{"id", "uuid"}, {"first_name", "text"}}), {"id"}, {{"id"}}});
+  cache.add_table({"enrollments", columns({{"id", "uuid"}, {"student_id", "uuid"}, {"deleted_at", "timestamptz"}}), {"id"}, {{"id"}}});
   cache.add_foreign_key({"students_school_id_fkey", "students", {"school_id"}, "schools", {"id"}});
   cache.add_foreign_key({"students_instructor_id_fkey", "students", {"instructor_id"}, "instructors", {"id"}});
   cache.add_foreign_key({"students_professor_id_fkey", "students", {"professor_id"}, "instructors", {"id"}});
