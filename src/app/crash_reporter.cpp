@@ -1,6 +1,5 @@
 #include "app/crash_reporter.hpp"
 
-#include <curl/curl.h>
 #include <sys/random.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 
 #include "core/json.hpp"
 #include "core/log.hpp"
+#include "platform/https_client.hpp"
 
 namespace sarvelin::app {
 namespace {
@@ -100,23 +100,21 @@ void report_fatal(const std::string& message) {
                       {"environment", options.environment},
                       {"message", {{"formatted", message}}},
                       {"exception", {{"values", Json::array({{{"type", "panic"}, {"value", message}}})}}}};
-  const std::string body = event.dump();
-  const std::string auth = "X-Sentry-Auth: Sentry sentry_version=7, sentry_client=" + options.release +
+  const std::string auth = "Sentry sentry_version=7, sentry_client=" + options.release +
                            ", sentry_key=" + endpoint.public_key;
 
-  CURL* curl = curl_easy_init();
-  if (curl == nullptr) return;
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-  headers = curl_slist_append(headers, auth.c_str());
-  curl_easy_setopt(curl, CURLOPT_URL, endpoint.store_url.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.shutdown_timeout.count() * 1000));
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t n, void*) { return size * n; });
-  curl_easy_perform(curl);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
+  platform::HttpRequest request;
+  request.method = "POST";
+  request.url = endpoint.store_url;
+  request.headers = {{"Content-Type", "application/json"}, {"X-Sentry-Auth", auth}};
+  request.body = event.dump();
+  request.max_redirects = 0;
+  request.total_timeout = options.shutdown_timeout;
+  try {
+    platform::send(request);
+  } catch (const platform::TransportError&) {
+    // Nothing more can be done for a report while the process is ending.
+  }
 }
 
 }  // namespace sarvelin::app

@@ -14,19 +14,16 @@
 #include "documents/document_dirs.hpp"
 #include "documents/records/document_request.hpp"
 #include "documents/text_utils.hpp"
+#include "platform/https_client.hpp"
 
 namespace sarvelin::commands {
 namespace fs = std::filesystem;
 namespace {
 
 // A stalled storage host must not hold up the document waiting for its images.
-constexpr long kConnectTimeoutSeconds = 10;
-constexpr long kTransferTimeoutSeconds = 30;
+constexpr std::chrono::seconds kConnectTimeout{10};
+constexpr std::chrono::seconds kTransferTimeout{30};
 constexpr int kMaxRedirects = 5;
-
-// Extra certificate authority to trust besides the system's (the local
-// backend's own CA during development and tests).
-constexpr const char* kExtraCaVariable = "SARVELIN_EXTRA_CA_FILE";
 
 struct ImageKind {
   const char* argument;
@@ -44,9 +41,6 @@ const std::array<ImageKind, 5> kKinds = {{
 
 struct UrlDeleter {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-struct EasyDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
 
 std::string lower(std::string text) {
@@ -71,11 +65,6 @@ bool host_matches(const std::string& host, const std::string& ending) {
   return host == ending || ends_with("." + ending);
 }
 
-size_t append_body(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
-
 }  // namespace
 
 bool is_allowed_url(std::string_view url, const std::vector<std::string>& endings) {
@@ -91,48 +80,19 @@ bool is_allowed_url(std::string_view url, const std::vector<std::string>& ending
 }
 
 std::string fetch_and_cache(std::string_view url, const fs::path& target, const std::vector<std::string>& endings) {
-  std::string current(url);
-  if (!is_allowed_url(current, endings)) throw std::runtime_error("address not allowed");
-  static const bool curl_ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  if (!curl_ready) throw std::runtime_error("cannot start the HTTP client");
-  std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
-  if (!curl) throw std::runtime_error("cannot start the HTTP client");
-  std::string body;
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, kTransferTimeoutSeconds);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, append_body);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-  if (const char* ca = std::getenv(kExtraCaVariable); ca != nullptr && *ca != '\0') {
-    // Added to the system's store rather than replacing it.
-    curl_easy_setopt(c, CURLOPT_CAINFO, ca);
-    curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs");
-  }
-
-  for (int hop = 0;; ++hop) {
-    curl_easy_setopt(c, CURLOPT_URL, current.c_str());
-    const CURLcode rc = curl_easy_perform(c);
-    if (rc != CURLE_OK) throw std::runtime_error(curl_easy_strerror(rc));
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 200 && status < 300) break;
-    char* location = nullptr;
-    curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
-    if (status >= 300 && status < 400 && location != nullptr) {
-      if (hop + 1 >= kMaxRedirects) throw std::runtime_error("too many redirects");
-      if (!is_allowed_url(location, endings)) throw std::runtime_error("redirect to an address not allowed");
-      current = location;
-      body.clear();
-      continue;
-    }
-    throw std::runtime_error("HTTP status " + std::to_string(status));
-  }
+  if (!is_allowed_url(url, endings)) throw std::runtime_error("address not allowed");
+  platform::HttpRequest request;
+  request.url = std::string(url);
+  request.https_only = true;
+  request.max_redirects = kMaxRedirects;
+  request.allow_redirect = [&endings](std::string_view next) { return is_allowed_url(next, endings); };
+  request.connect_timeout = kConnectTimeout;
+  request.total_timeout = kTransferTimeout;
+  const auto response = platform::send(request);
+  if (!response.success()) throw std::runtime_error("HTTP status " + std::to_string(response.status));
   // A failed write leaves the older image whole.
   try {
-    documents::write_file_replacing(target, body);
+    documents::write_file_replacing(target, response.body);
   } catch (const std::system_error& e) {
     throw std::runtime_error("cannot store image: " + e.code().message());
   }

@@ -7,7 +7,7 @@
 
 #include "core/json.hpp"
 #include "core/json_reader.hpp"
-#include "updater/https_client.hpp"
+#include "platform/https_client.hpp"
 
 namespace sarvelin::updater {
 
@@ -54,7 +54,7 @@ std::string rfc3339_utc(std::chrono::system_clock::time_point instant) {
 void record_update_check(const std::string& school_id, const std::string& current_version,
                          const std::string& backend_url, const std::string& backend_key,
                          const std::string& access_token) {
-  HttpRequest request;
+  platform::HttpRequest request;
   request.method = "PATCH";
   request.url = backend_url + "/rest/v1/schools?id=eq." + percent_encode(school_id);
   request.headers = {{"apikey", backend_key},
@@ -66,10 +66,10 @@ void record_update_check(const std::string& school_id, const std::string& curren
   body["last_update_check"] = rfc3339_utc(std::chrono::system_clock::now());
   request.body = body.dump();
 
-  HttpResponse response;
+  platform::HttpResponse response;
   try {
-    response = send(request);
-  } catch (const TransportError& e) {
+    response = platform::send(request);
+  } catch (const platform::TransportError& e) {
     throw std::runtime_error(std::string("Failed to record update check: ") + e.what());
   }
   if (!response.success()) throw std::runtime_error("Failed to update record: " + response.status_text());

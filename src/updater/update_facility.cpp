@@ -5,7 +5,7 @@
 #include "config/app_config.hpp"
 #include "core/log.hpp"
 #include "updater/app_installer.hpp"
-#include "updater/https_client.hpp"
+#include "platform/https_client.hpp"
 #include "updater/release_manifest.hpp"
 #include "updater/semver.hpp"
 
@@ -31,12 +31,12 @@ Updater::Updater(const config::AppConfig& config) : current_version_(config.vers
 }
 
 std::shared_ptr<const AvailableUpdate> Updater::check() const {
-  HttpRequest request;
+  platform::HttpRequest request;
   request.url = endpoint_;
   request.headers = {{"Accept", "application/json"}};
   request.https_only = true;
   request.max_body_bytes = kManifestLimit;
-  const HttpResponse response = send(request);
+  const platform::HttpResponse response = platform::send(request);
   if (response.status == 204) return nullptr;
   if (!response.success()) throw std::runtime_error("the release feed answered " + response.status_text());
 
@@ -66,12 +66,12 @@ void Updater::download_and_install(const AvailableUpdate& update) const {
   // Read before anything is downloaded: a signature that cannot be read fails at once.
   const minisign::Signature signature = minisign::read_signature(update.signature);
 
-  HttpRequest request;
+  platform::HttpRequest request;
   request.url = update.download_url;
   request.headers = {{"Accept", "application/octet-stream"}};
   request.https_only = true;
   request.max_body_bytes = kArchiveLimit;
-  const HttpResponse response = send(request);
+  const platform::HttpResponse response = platform::send(request);
   if (!response.success()) throw std::runtime_error("Download request failed with status: " + response.status_text());
 
   minisign::verify(key_, signature, response.body);

@@ -1,4 +1,4 @@
-#include "updater/https_client.hpp"
+#include "platform/https_client.hpp"
 
 #include <curl/curl.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-namespace sarvelin::updater {
+namespace sarvelin::platform {
 namespace {
 
 void global_init() {
@@ -92,34 +92,54 @@ std::string HttpResponse::status_text() const {
   return phrase.empty() ? std::to_string(status) : std::to_string(status) + " " + phrase;
 }
 
-HttpResponse send(const HttpRequest& request) {
-  global_init();
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) throw TransportError("could not create an HTTP client");
-  if (request.https_only && request.url.rfind("https://", 0) != 0)
-    throw TransportError("refusing a non-HTTPS address: " + request.url);
+namespace {
 
+using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+
+// One request to one address; redirects are not followed here.
+HttpResponse perform(CURL* c, const HttpRequest& request, const std::string& url) {
+  if (request.https_only && url.rfind("https://", 0) != 0) throw TransportError("refusing a non-HTTPS address: " + url);
   Transfer transfer;
   transfer.limit = request.max_body_bytes;
   char error_text[CURL_ERROR_SIZE] = {0};
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+  const CURLcode code = curl_easy_perform(c);
+  if (transfer.too_large) throw TransportError("the response is larger than " + std::to_string(request.max_body_bytes) + " bytes");
+  if (code != CURLE_OK) {
+    std::string cause = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+    throw TransportError(cause);
+  }
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &transfer.response.status);
+  return std::move(transfer.response);
+}
+
+}  // namespace
+
+HttpResponse send(const HttpRequest& request) {
+  global_init();
+  Easy curl(curl_easy_init(), curl_easy_cleanup);
+  if (!curl) throw TransportError("could not create an HTTP client");
+
+  CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  // Redirects are followed here, one hop at a time, so each target can be checked.
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_USERAGENT, "sarvelin");
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, request.https_only ? "https" : "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, request.https_only ? "https" : "http,https");
+  if (request.connect_timeout.count() > 0)
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connect_timeout.count()));
+  if (request.total_timeout.count() > 0)
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(request.total_timeout.count()));
   if (const char* ca = std::getenv("SARVELIN_EXTRA_CA_FILE"); ca != nullptr && *ca != '\0') {
     // Added to the system's store rather than replacing it.
     curl_easy_setopt(c, CURLOPT_CAINFO, ca);
     curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs");
   }
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
 
   if (request.method == "GET") {
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
@@ -137,14 +157,18 @@ HttpResponse send(const HttpRequest& request) {
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(header_list, curl_slist_free_all);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list);
 
-  const CURLcode code = curl_easy_perform(c);
-  if (transfer.too_large) throw TransportError("the response is larger than " + std::to_string(request.max_body_bytes) + " bytes");
-  if (code != CURLE_OK) {
-    std::string cause = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
-    throw TransportError(cause);
+  std::string url = request.url;
+  for (int hop = 0;; ++hop) {
+    HttpResponse response = perform(c, request, url);
+    char* location = nullptr;
+    curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
+    if (response.status < 300 || response.status >= 400 || location == nullptr || request.max_redirects == 0)
+      return response;
+    if (hop + 1 > request.max_redirects) throw TransportError("too many redirects");
+    if (request.allow_redirect && !request.allow_redirect(location))
+      throw TransportError(std::string("redirect to an address not allowed: ") + location);
+    url = location;
   }
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &transfer.response.status);
-  return std::move(transfer.response);
 }
 
-}  // namespace sarvelin::updater
+}  // namespace sarvelin::platform

@@ -1,15 +1,19 @@
-// One HTTP exchange over libcurl. The operating system's trust store is used,
-// plus the CA file named by SARVELIN_EXTRA_CA_FILE when it is set (the local
-// backend and the local test feed sign their certificates with their own CA).
+// One HTTP exchange over libcurl, for every native download and call. The
+// operating system's trust store is used, plus the CA file named by
+// SARVELIN_EXTRA_CA_FILE when it is set (the local backend and the local test
+// servers sign their certificates with their own CA).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace sarvelin::updater {
+namespace sarvelin::platform {
 
 // The request could not be carried out (name lookup, connection, TLS, a body
 // larger than allowed); what() is the cause.
@@ -25,6 +29,11 @@ struct HttpRequest {
   std::string body;
   bool https_only = false;           // refuse any address (and redirect) that is not https
   std::size_t max_body_bytes = 0;    // 0: no limit
+  int max_redirects = 10;            // 0: a redirect answer is returned as it is
+  // When set, every redirect target must pass it, or the exchange fails.
+  std::function<bool(std::string_view url)> allow_redirect;
+  std::chrono::seconds connect_timeout{0};  // 0: libcurl's default
+  std::chrono::seconds total_timeout{0};    // 0: no limit
 };
 
 struct HttpResponse {
@@ -39,4 +48,4 @@ struct HttpResponse {
 
 HttpResponse send(const HttpRequest& request);
 
-}  // namespace sarvelin::updater
+}  // namespace sarvelin::platform
