@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "documents/base64.hpp"
+#include "core/base64.hpp"
 #include "documents/document_dirs.hpp"
 #include "documents/html_to_pdf/converter.hpp"
 #include "documents/text_utils.hpp"

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "documents/base64.hpp"
+#include "core/base64.hpp"
 #include "documents/data_map.hpp"
 #include "documents/document_dirs.hpp"
 #include "documents/html_to_pdf/converter.hpp"

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <vector>
+
+#include "core/base64.hpp"
 
 namespace sarvelin::updater::minisign {
 namespace {
@@ -23,17 +26,12 @@ std::string trim(std::string_view s) {
 }
 
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
-  sodium_ready();
-  std::string clean = trim(text);
-  std::vector<std::uint8_t> out(clean.size());
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(out.data(), out.size(), clean.data(), clean.size(), nullptr, &length, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != clean.data() + clean.size())
+  try {
+    const std::string bytes = decode_base64(trim(text));
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  } catch (const std::runtime_error&) {
     return std::nullopt;
-  out.resize(length);
-  return out;
+  }
 }
 
 std::vector<std::string> lines_of(std::string_view text) {

@@ -8,7 +8,7 @@
 #include <regex>
 #include <thread>
 
-#include "documents/base64.hpp"
+#include "core/base64.hpp"
 #include "documents/file_commands.hpp"
 #include "documents_fixture.hpp"
 #include "platform/child_process.hpp"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "documents/base64.hpp"
+#include "core/base64.hpp"
 #include "documents/generate_document.hpp"
 #include "documents_fixture.hpp"
 #include "platform/child_process.hpp"
@@ -155,10 +155,10 @@ TEST_F(GenerateDocument, InlinesOnlyCachedImagesFromTheImageCache) {
   j["school"]["director_signature_cached_path"] = (data_dir / "image_cache" / "sch" / "director_signature.png").string();
   j["school"]["logo_cached_path"] = (root / "secret.txt").string();
   std::string html = documents::fill_document(request(j), *env, test_templates);
-  EXPECT_NE(html.find("<img src=\"data:image/png;base64," + documents::encode_base64(png) +
+  EXPECT_NE(html.find("<img src=\"data:image/png;base64," + encode_base64(png) +
                       "\" style=\"display:block; max-height:120px;\" />"),
             std::string::npos);
-  EXPECT_EQ(html.find(documents::encode_base64("not an image of ours")), std::string::npos);
+  EXPECT_EQ(html.find(encode_base64("not an image of ours")), std::string::npos);
   EXPECT_NE(html.find("<div></div>"), std::string::npos);  // no logo, no trace
 
   fs::remove(data_dir / "image_cache" / "sch" / "director_signature.png");

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-namespace sarvelin::documents {
+namespace sarvelin {
 
 std::string encode_base64(std::string_view bytes);
 
 // Throws std::runtime_error naming the fault ("Invalid symbol 33, offset 4.").
 std::string decode_base64(std::string_view text);
 
-}  // namespace sarvelin::documents
+}  // namespace sarvelin

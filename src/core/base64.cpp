@@ -1,10 +1,10 @@
-#include "documents/base64.hpp"
+#include "core/base64.hpp"
 
 #include <sodium.h>
 
 #include <stdexcept>
 
-namespace sarvelin::documents {
+namespace sarvelin {
 namespace {
 
 bool in_alphabet(unsigned char c) {
@@ -46,4 +46,4 @@ std::string decode_base64(std::string_view text) {
   return out;
 }
 
-}  // namespace sarvelin::documents
+}  // namespace sarvelin
