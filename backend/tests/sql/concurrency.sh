@@ -23,7 +23,11 @@ SQL
 both() {  # auth id, sql of the first session, sql of the second session
   out="$(mktemp -d)"
   session "$1" "$2" 1.5 "$out/first" & first=$!
-  sleep 0.4
+  # Start the second only once the first has done its work and holds its locks.
+  for _ in $(seq 100); do
+    [[ $(q "SELECT count(*) FROM pg_stat_activity WHERE query LIKE 'SELECT pg_sleep(1.5)%' AND state = 'active'") == 1 ]] && break
+    sleep 0.05
+  done
   session "$1" "$3" 0 "$out/second" & second=$!
   wait $first; status_first=$?
   wait $second; status_second=$?

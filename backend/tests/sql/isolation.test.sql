@@ -2,7 +2,7 @@
 -- public schema is checked, so a table added later without row-level
 -- security (or without fixture rows here) fails this test.
 BEGIN;
-SELECT tests.start(12);
+SELECT tests.start(13);
 
 SELECT tests.school('Școala A', 'admin@a.ro') AS school_a \gset
 SELECT tests.school('Școala B', 'admin@b.ro') AS school_b \gset
@@ -106,6 +106,30 @@ SELECT is((SELECT string_agg(name, ', ' ORDER BY name) FROM tenant_tables
 SELECT is((SELECT string_agg(name, ', ' ORDER BY name) FROM tenant_tables
             WHERE NOT pg_temp.insert_refused(name, tenant_column, :'school_b')),
           NULL, 'an admin of A inserts nothing into B in any table');
+SELECT tests.act_as_owner();
+
+-- Every procedure refuses to act on school B for a user of school A.
+SELECT (SELECT id FROM payments WHERE school_id = :'school_b') AS payment_b,
+       (SELECT id FROM student_invoices WHERE school_id = :'school_b') AS invoice_b \gset
+SELECT tests.act_as(tests.admin_of(:'school_a'));
+SELECT is((SELECT string_agg(call, E'\n') FROM unnest(ARRAY[
+             format('SELECT public.next_invoice_number(%L)', :'school_b'),
+             format('SELECT public.record_payment(%L, %L, 1, current_date, ''cash'', NULL, NULL, NULL)', :'school_b', :'invoice_b'),
+             format('SELECT public.record_payment(%L, %L, 1, current_date, ''cash'', NULL, NULL, NULL)', :'school_a', :'invoice_b'),
+             format('SELECT public.void_payment(%L, ''x'')', :'payment_b'),
+             format('SELECT public.refresh_payment_schedule_statuses(%L)', :'school_b'),
+             format('SELECT * FROM public.get_school_payment_totals(%L, current_date)', :'school_b'),
+             format('SELECT public.withdraw_enrollment(%L, current_date, ''x'')', :'rows_b'::jsonb ->> 'student_enrollments'),
+             format('SELECT public.undo_enrollment_withdrawal(%L)', :'rows_b'::jsonb ->> 'student_enrollments'),
+             format('SELECT public.get_next_group_number(%L)', :'rows_b'::jsonb ->> 'series'),
+             format('SELECT public.auto_create_next_group(%L, %L, 10)', :'rows_b'::jsonb ->> 'series', :'school_b'),
+             format('SELECT public.auto_create_next_group(%L, %L, 10)', :'rows_b'::jsonb ->> 'series', :'school_a'),
+             format('SELECT public.soft_delete_document(%L)', :'rows_b'::jsonb ->> 'student_documents'),
+             format('SELECT * FROM public.get_analytics_consent(%L)', :'school_b'),
+             format('SELECT public.update_analytics_consent(%L, true, true)', :'school_b'),
+             format('SELECT public.set_analytics_user_hash(%L, %L)', :'school_b', repeat('c', 64))
+           ]) AS call WHERE tests.error_of(call) NOT LIKE 'P0001%'),
+          NULL, 'every procedure refuses to act for another school');
 SELECT tests.act_as_owner();
 
 -- Rows of A cannot point at rows of B (foreign keys are checked without row-level security).

@@ -1,0 +1,68 @@
+// Test helpers that talk to the local backend the way the interface does: supabase-js over HTTPS.
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { createClient } from '@supabase/supabase-js';
+
+export const backendUrl = process.env.BACKEND_URL;
+export const anonKey = process.env.BACKEND_ANON_KEY;
+export const outbox = process.env.BACKEND_OUTBOX;
+export const baseUrl = process.env.WEB_BASE_URL ?? 'http://127.0.0.1:4173';
+
+let counter = 0;
+/** A unique address for this run. */
+export function uniqueEmail(label) {
+  counter += 1;
+  return `${label}.${Date.now().toString(36)}${counter}@e2e.sarvelin.test`;
+}
+
+export function newClient() {
+  return createClient(backendUrl, anonKey, { auth: { persistSession: false, autoRefreshToken: false } });
+}
+
+/** Registers a school and its administrator as the sign-up page does; returns the credentials. */
+export async function registerSchool(name) {
+  const client = newClient();
+  const email = uniqueEmail('admin');
+  const password = 'Parola123';
+  const { data, error } = await client.auth.signUp({ email, password, options: { data: { first_name: 'Ana', last_name: 'Test' } } });
+  if (error) throw error;
+  const { data: answer, error: callError } = await client.rpc('signup_school_and_admin', {
+    school_name: name, school_cui: null, school_reg_com: null, school_address: 'Str. Testului 1', school_city: 'Cluj-Napoca',
+    school_county: 'Cluj', school_phone: '+40712345678', school_email: uniqueEmail('school'), admin_auth_id: data.user.id,
+    admin_email: email, admin_first_name: 'Ana', admin_last_name: 'Test', admin_phone: null
+  });
+  if (callError || !answer?.success) throw callError ?? new Error(answer?.error ?? 'sign-up failed');
+  return { email, password, schoolId: answer.school_id, name };
+}
+
+/** Runs SQL as the database owner (for what no user may do, such as naming a super administrator). */
+export function runSql(sql) {
+  const command = process.env.BACKEND_SQL;
+  if (!command) throw new Error('BACKEND_SQL is not set');
+  return execFileSync('bash', ['-c', command], { input: sql, encoding: 'utf8' });
+}
+
+/** The newest message in the outbox addressed to someone, waiting for it to arrive. */
+export async function waitForMail(address, { after = 0, timeoutMs = 15000 } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    const messages = readdirSync(outbox)
+      .map((name) => join(outbox, name))
+      .filter((path) => statSync(path).isFile() && statSync(path).mtimeMs >= after)
+      .map((path) => ({ path, text: readFileSync(path, 'utf8'), time: statSync(path).mtimeMs }))
+      .filter((message) => message.text.toLowerCase().includes(address.toLowerCase()))
+      .sort((a, b) => b.time - a.time);
+    if (messages.length > 0) return messages[0].text;
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  throw new Error(`No mail for ${address} in the outbox`);
+}
+
+/** The first link of a message that leads somewhere with a token. */
+export function linkIn(text) {
+  const links = [...text.replace(/=\r?\n/g, '').matchAll(/https?:\/\/[^\s"'<>]+|sarvelin:\/\/[^\s"'<>]+/g)].map((m) => m[0].replace(/&amp;/g, '&'));
+  const link = links.find((candidate) => /token|verify|access_token/.test(candidate));
+  if (!link) throw new Error(`No link in the message:\n${text}`);
+  return link;
+}

@@ -1,0 +1,217 @@
+// End to end: the interface in Chromium against the local backend.
+import { before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser } from './browser.mjs';
+import { backendUrl, baseUrl, linkIn, registerSchool, runSql, uniqueEmail, waitForMail } from './backend.mjs';
+
+const menu = [
+  ['Panou Principal', '/dashboard', 'Panou Principal'],
+  ['Cursanți', '/dashboard/students', 'Cursanți'],
+  ['Serii & Grupe', '/dashboard/series', 'Serii & Grupe'],
+  ['Plăți', '/dashboard/payments', 'Plăți'],
+  ['Rapoarte', '/dashboard/reports', 'Rapoarte'],
+  ['Setări', '/dashboard/settings', 'Setări']
+];
+
+async function openPage() {
+  const browser = await launchBrowser({ backendUrl });
+  const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  return { ...browser, page, errors };
+}
+
+async function signIn(page, email, password) {
+  await page.goto(`${baseUrl}/login`);
+  await page.getByPlaceholder('Adresa de email').fill(email);
+  await page.getByPlaceholder('Parolă').fill(password);
+  await page.getByPlaceholder('Parolă').press('Enter');
+  await page.waitForURL(`${baseUrl}/dashboard`);
+  await page.getByRole('navigation').getByRole('link', { name: 'Cursanți' }).waitFor();
+}
+
+describe('web interface against the local backend', () => {
+  let school;
+  before(async () => {
+    school = await registerSchool(`Școala E2E ${Date.now().toString(36)}`);
+  });
+
+  it('registers a school through the wizard and signs its administrator in', async () => {
+    const { page, close, errors } = await openPage();
+    try {
+      const email = uniqueEmail('wizard');
+      const name = `Școala Wizard ${Date.now().toString(36)}`;
+      await page.goto(`${baseUrl}/signup`);
+      await page.locator('#schoolName').fill(name);
+      await page.locator('#cui').fill('12345678');
+      await page.locator('#address').fill('Str. Lungă 5');
+      await page.locator('#city').fill('Iași');
+      await page.locator('#county').selectOption('Iași');
+      await page.locator('#schoolPhone').fill('0712 345 678');
+      await page.locator('#schoolEmail').fill(uniqueEmail('contact'));
+      await page.getByRole('button', { name: 'Următorul Pas' }).click();
+      await page.locator('#firstName').fill('Ion');
+      await page.locator('#lastName').fill('Popescu');
+      await page.locator('#adminEmail').fill(email);
+      await page.locator('#password').fill('abc');
+      assert.match(await page.locator('form').innerText(), /Parola trebuie să conțină minimum 8 caractere/);
+      await page.locator('#password').fill('Parola123');
+      await page.locator('#confirmPassword').fill('Parola123');
+      await page.getByRole('button', { name: 'Creează Cont' }).click();
+      await page.getByText('Cont creat cu succes! Vă rugăm să vă autentificați.').waitFor();
+      // The sign-up left a session behind: the sign-in page moves on to the dashboard.
+      await page.waitForURL(`${baseUrl}/dashboard`, { timeout: 15000 });
+      await page.getByTestId('sidebar-school').filter({ hasText: name }).waitFor();
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  it('keeps a signed-out visitor out, signs in and leads to every area', async () => {
+    const { page, close } = await openPage();
+    try {
+      await page.goto(`${baseUrl}/dashboard/series`);
+      await page.waitForURL(`${baseUrl}/login`);
+
+      await page.getByRole('button', { name: 'Autentificare' }).click();
+      await page.getByText('Vă rugăm să completați toate câmpurile').waitFor();
+      await page.getByPlaceholder('Adresa de email').fill(school.email);
+      await page.getByPlaceholder('Parolă').fill('Greșită123');
+      await page.getByRole('button', { name: 'Autentificare' }).click();
+      await page.getByRole('alert').waitFor();
+
+      await signIn(page, school.email, school.password);
+      await page.getByTestId('sidebar-school').filter({ hasText: school.name }).waitFor();
+      const nav = page.getByRole('navigation');
+      for (const [label, path, heading] of menu) {
+        await nav.getByRole('link', { name: label }).click();
+        await page.waitForURL(`${baseUrl}${path}`);
+        await page.getByRole('heading', { name: heading, exact: true }).first().waitFor();
+        assert.equal(await nav.locator('[aria-current="page"]').innerText().then((t) => t.trim().endsWith(label)), true);
+      }
+
+      await page.goto(`${baseUrl}/dashboard/x/y/z`);
+      await page.getByRole('heading', { name: 'Pagina nu a fost găsită' }).waitFor();
+      await page.getByRole('link', { name: '← Înapoi la panoul principal' }).click();
+      await page.waitForURL(`${baseUrl}/dashboard`);
+
+      // The collapsed menu stays collapsed after a reload.
+      await page.getByRole('button', { name: 'Minimizează' }).click();
+      await page.reload();
+      await page.getByRole('button', { name: 'Extinde meniul' }).waitFor();
+
+      // A persisted session skips the sign-in form.
+      await page.goto(`${baseUrl}/login`);
+      await page.waitForURL(`${baseUrl}/dashboard`);
+    } finally {
+      await close();
+    }
+  });
+
+  it('lets a super administrator switch schools', async () => {
+    const other = await registerSchool(`Școala Vecină ${Date.now().toString(36)}`);
+    const admin = await registerSchool(`Școala Admin ${Date.now().toString(36)}`);
+    runSql(`UPDATE public.users SET is_super_admin = true WHERE email = lower('${admin.email}');`);
+    const { page, close } = await openPage();
+    try {
+      await signIn(page, admin.email, admin.password);
+      const bar = page.getByTestId('super-admin-bar');
+      await bar.getByText('Super Admin Mode').waitFor();
+      await bar.getByLabel('Vizualizare școală:').selectOption({ label: other.name });
+      await bar.getByText(`Vizualizezi: ${other.name}`).waitFor();
+      await page.getByTestId('sidebar-school').filter({ hasText: other.name }).waitFor();
+      assert.equal(await page.evaluate(() => localStorage.getItem('admin_selected_school')), other.schoolId);
+
+      await bar.getByRole('button', { name: 'Reset' }).click();
+      await page.getByTestId('sidebar-school').filter({ hasText: admin.name }).waitFor();
+      assert.equal(await bar.getByText('Vizualizezi:').count(), 0);
+
+      // An ordinary administrator never sees the bar, and a stored choice is dropped.
+      await page.evaluate((id) => localStorage.setItem('admin_selected_school', id), other.schoolId);
+      await page.getByRole('button', { name: 'Deconectare' }).click();
+      await page.waitForURL(`${baseUrl}/login`);
+      await page.evaluate((id) => localStorage.setItem('admin_selected_school', id), other.schoolId);
+      await signIn(page, school.email, school.password);
+      await page.getByTestId('sidebar-school').filter({ hasText: school.name }).waitFor();
+      assert.equal(await page.getByTestId('super-admin-bar').count(), 0);
+      await page.waitForFunction(() => localStorage.getItem('admin_selected_school') === null);
+    } finally {
+      await close();
+    }
+  });
+
+  it('resets a forgotten password through the link in the outbox', async () => {
+    const user = await registerSchool(`Școala Parolă ${Date.now().toString(36)}`);
+    const { page, close } = await openPage();
+    try {
+      await page.goto(`${baseUrl}/login`);
+      await page.getByRole('button', { name: 'Ai uitat parola?' }).click();
+      const dialog = page.getByRole('dialog');
+      await dialog.getByLabel('Adresa de email').fill('nu-e-email');
+      await dialog.getByRole('button', { name: 'Trimite link de resetare' }).click();
+      await dialog.getByText('Vă rugăm să introduceți o adresă de email validă').waitFor();
+      const sentAfter = Date.now() - 1000;
+      await dialog.getByLabel('Adresa de email').fill(user.email);
+      await dialog.getByRole('button', { name: 'Trimite link de resetare' }).click();
+      await dialog.getByText('Email trimis cu succes').waitFor();
+      await page.keyboard.press('Escape');
+
+      const link = linkIn(await waitForMail(user.email, { after: sentAfter }));
+      await page.goto(link);
+      await page.waitForURL(/\/reset-password/);
+      await page.getByRole('button', { name: 'Resetează parola' }).waitFor();
+      await page.getByLabel('Parolă nouă').fill('abc');
+      await page.getByRole('button', { name: 'Resetează parola' }).click();
+      assert.deepEqual(await page.getByTestId('validation-errors').locator('li').allInnerTexts(), [
+        'Parola trebuie să conțină minimum 8 caractere',
+        'Parola trebuie să conțină cel puțin o literă mare',
+        'Parola trebuie să conțină cel puțin o cifră'
+      ]);
+      await page.getByLabel('Parolă nouă').fill('NouaParola9');
+      await page.getByLabel('Confirmă parola').fill('NouaParola9');
+      await page.getByRole('button', { name: 'Resetează parola' }).click();
+      await page.getByText('Parola a fost resetată cu succes!').waitFor();
+      await page.waitForURL(`${baseUrl}/login`, { timeout: 10000 });
+
+      await signIn(page, user.email, 'NouaParola9');
+    } finally {
+      await close();
+    }
+  });
+
+  it('shows the invalid-link message without a session or tokens', async () => {
+    const { page, close } = await openPage();
+    try {
+      await page.goto(`${baseUrl}/reset-password`);
+      await page.getByText('Link-ul de resetare este invalid sau a expirat.').waitFor();
+      await page.goto(`${baseUrl}/x`);
+      assert.equal(await page.locator('h1').innerText(), '404');
+    } finally {
+      await close();
+    }
+  });
+
+  it('signs out, also when the backend cannot be reached', async () => {
+    const { page, context, close } = await openPage();
+    try {
+      await signIn(page, school.email, school.password);
+      await page.getByRole('button', { name: 'Deconectare' }).click();
+      await page.waitForURL(`${baseUrl}/login`);
+      await page.goto(`${baseUrl}/dashboard`);
+      await page.waitForURL(`${baseUrl}/login`);
+
+      await signIn(page, school.email, school.password);
+      await context.route(`${backendUrl}/**`, (route) => route.abort('internetdisconnected'));
+      await page.getByRole('button', { name: 'Deconectare' }).click();
+      await page.waitForURL(`${baseUrl}/login`);
+      await context.unroute(`${backendUrl}/**`);
+      await page.goto(`${baseUrl}/dashboard`);
+      await page.waitForURL(`${baseUrl}/login`);
+      assert.equal(await page.evaluate(() => localStorage.getItem('sarvelin-auth')), null);
+    } finally {
+      await close();
+    }
+  });
+});
+

@@ -1,0 +1,49 @@
+// A small static server for the built interface: files from the build folder, and the
+// entry page for every other path (the single-page fallback). Loopback only.
+import { createServer } from 'node:http';
+import { createReadStream, statSync } from 'node:fs';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+  '.ico': 'image/x-icon',
+  '.woff2': 'font/woff2',
+  '.txt': 'text/plain; charset=utf-8'
+};
+
+export function serveBuild(buildDir, port, host = '127.0.0.1') {
+  const root = resolve(buildDir);
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url ?? '/', 'http://localhost').pathname);
+    let file = normalize(join(root, path));
+    if (!file.startsWith(root + sep) && file !== root) file = join(root, 'index.html');
+    let stats = null;
+    try {
+      stats = statSync(file);
+    } catch {
+      stats = null;
+    }
+    if (!stats || !stats.isFile()) file = join(root, 'index.html');
+    res.writeHead(200, {
+      'content-type': types[extname(file)] ?? 'application/octet-stream',
+      'cache-control': 'no-store'
+    });
+    createReadStream(file).pipe(res);
+  });
+  return new Promise((resolveListen, reject) => {
+    server.once('error', reject);
+    server.listen(port, host, () => resolveListen(server));
+  });
+}
+
+// Run directly: node e2e/serve.mjs BUILD_DIR PORT
+if (import.meta.url === `file://${process.argv[1]}`) {
+  const [buildDir = 'build', port = '4173'] = process.argv.slice(2);
+  const server = await serveBuild(buildDir, Number(port));
+  console.log(`Serving ${buildDir} at http://127.0.0.1:${server.address().port}`);
+}
