@@ -27,12 +27,12 @@
 namespace {
 
 std::atomic<bool> reload_signal{false};
-httplib::Server* running_server = nullptr;
-httplib::Server* running_server6 = nullptr;
+std::atomic<httplib::Server*> running_server{nullptr};
+std::atomic<httplib::Server*> running_server6{nullptr};
 
 void stop_servers() {
-  if (running_server) running_server->stop();
-  if (running_server6) running_server6->stop();
+  if (auto* s = running_server.load()) s->stop();
+  if (auto* s = running_server6.load()) s->stop();
 }
 
 void configure(httplib::Server& server, gateway::App& app, const gateway::Config& config);

@@ -197,6 +197,11 @@ test('CORS answers the application origins and no other', async () => {
     assert.equal(res.headers.get('access-control-allow-origin'), origin);
     assert.match(res.headers.get('access-control-allow-headers'), /x-client-info/);
   }
-  const res = await fetch(`${url}/rest/v1/schools`, { method: 'OPTIONS', headers: { Origin: 'https://evil.example.com' } });
+  let res = await fetch(`${url}/rest/v1/schools`, { method: 'OPTIONS', headers: { Origin: 'https://evil.example.com' } });
   assert.equal(res.headers.get('access-control-allow-origin'), null);
+  // Error answers carry the headers too, so the page can read the error.
+  res = await fetch(`${url}/rest/v1/schools`, { headers: { Origin: 'app://localhost' } });
+  assert.equal(res.status, 401);
+  assert.equal(res.headers.get('access-control-allow-origin'), 'app://localhost');
+  assert.match(res.headers.get('access-control-expose-headers'), /Content-Range/);
 });

@@ -8,7 +8,7 @@ namespace gateway::http {
 namespace {
 constexpr const char* kAllowedHeaders =
     "authorization, x-client-info, apikey, content-type, prefer, range, range-unit, accept, accept-profile, "
-    "content-profile, x-upsert, cache-control, x-supabase-api-version";
+    "content-profile, x-upsert, cache-control, x-supabase-api-version, x-region";
 constexpr const char* kExposedHeaders = "Content-Range, Content-Location, Location, X-Supabase-Api-Version";
 }  // namespace
 
