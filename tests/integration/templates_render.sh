@@ -186,6 +186,7 @@ if answer=$("$invoke" --trusted generate_pdf_from_html "$receipt_html" 2>&1); th
   [ -n "$keep" ] && cp "$pdf" "$keep/"
 elif grep -q "is not built yet" <<<"$answer"; then
   echo "SKIP: generate_pdf_from_html is not built yet; the receipt was not rendered"
+  receipt_skipped=yes
 else
   fail "chitanta-plata.html: generate_pdf_from_html failed: $answer"
 fi
@@ -194,4 +195,8 @@ if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
   exit 1
 fi
-echo "all templates render as expected"
+if [ "$native_built" = yes ] && [ -z "${receipt_skipped:-}" ]; then
+  echo "all templates render as expected"
+else
+  echo "the template texts pass their checks; rendering was skipped"
+fi
