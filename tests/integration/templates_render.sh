@@ -97,13 +97,14 @@ for name in "${!placeholder_counts[@]}"; do
   [ "$count" = "${placeholder_counts[$name]}" ] || fail "$name.html: $count placeholders, expected ${placeholder_counts[$name]}"
 done
 
-# request_json TEMPLATE OUTPUT IMAGE_DIR: the demo request for one template,
-# with the school's images taken from IMAGE_DIR ("" for a school without any).
+# request_json RECORD TEMPLATE OUTPUT IMAGE_DIR: a demo request for one
+# template, with the school's images taken from IMAGE_DIR ("" for none).
 request_json() {
-  python3 - "$demo" "$1" "$2" "$3" <<'PY'
+  python3 - "$demo/$1" "$2" "$3" "$4" <<'PY'
 import json, os, sys
-demo, template, output, image_dir = sys.argv[1:5]
-request = json.load(open(os.path.join(demo, "request.json"), encoding="utf-8"))
+record, template, output, image_dir = sys.argv[1:5]
+demo = os.path.dirname(record)
+request = json.load(open(record, encoding="utf-8"))
 request["templatePath"] = "/templates/" + template
 request["outputPath"] = output
 if image_dir:
@@ -139,14 +140,18 @@ for entry in "${cases[@]}"; do
   [ "$native_built" = yes ] || break
   IFS='|' read -r name pages orientation texts <<<"$entry"
   IFS='|' read -r -a expected <<<"$texts"
-  for images in no yes; do
-    label="$name.html (images: $images)"
+  # The complete demo record without and with the school's images, then a
+  # record of long names and addresses, which must still keep the page count.
+  for variant in "request.json|no" "request.json|yes" "request-long.json|yes"; do
+    IFS='|' read -r record images <<<"$variant"
+    label="$name.html ($record, images: $images)"
     dir=""
     if [ "$images" = yes ]; then
       [ -n "$image_dir" ] || place_demo_images
       dir=$image_dir
     fi
-    if ! answer=$("$invoke" --trusted generate_document_pdf "$(request_json "$name.html" "$name-$images.pdf" "$dir")" 2>&1); then
+    output="$name-${record%.json}-$images.pdf"
+    if ! answer=$("$invoke" --trusted generate_document_pdf "$(request_json "$record" "$name.html" "$output" "$dir")" 2>&1); then
       if grep -q "is not built yet" <<<"$answer"; then
         echo "SKIP: generate_document_pdf is not built yet; the templates were not rendered"
         native_built=no
@@ -156,7 +161,11 @@ for entry in "${cases[@]}"; do
       continue
     fi
     pdf=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1]))' "$answer")
-    check_pdf "$pdf" "$label" "$pages" "$orientation" "${expected[@]}"
+    if [ "$record" = request.json ]; then
+      check_pdf "$pdf" "$label" "$pages" "$orientation" "${expected[@]}"
+    else
+      check_pdf "$pdf" "$label" "$pages" "$orientation"
+    fi
     [ -n "$keep" ] && cp "$pdf" "$keep/"
   done
 done
