@@ -86,6 +86,31 @@ for file in "$templates"/*.html; do
   grep -qiE '<link|@import|url\(|src=|https?:' "$file" && fail "$name: refers to an outside resource"
 done
 
+# Placeholders: grouped lower-case keys in double braces, in text only, and
+# nothing else that the page's snapshot extraction would take for a key (the
+# style sheet's braces included); image placeholders alone in their element.
+python3 - "$templates" <<'PY' || failures=$((failures + 1))
+import glob, os, re, sys
+bad = []
+for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.html"))):
+    name, html = os.path.basename(path), open(path, encoding="utf-8").read()
+    keys = set(re.findall(r"\{\{([^{}]*)\}\}", html))
+    for key in sorted(keys):
+        if not re.fullmatch(r"(student|school|invoice|vehicle|trailer|current|payment)\.[a-z0-9_]+", key):
+            bad.append(f"{name}: placeholder {{{{{key}}}}} is not a grouped lower-case key")
+    extracted = {k.lower() for k in re.findall(r"\{\{?([A-Za-z_][A-Za-z0-9_.]*)\}?\}", html)}
+    if extracted != keys:
+        bad.append(f"{name}: snapshot extraction would also take {sorted(extracted - keys)}")
+    for tag in re.findall(r"<[^>]*\{[^>]*>", html):
+        bad.append(f"{name}: placeholder inside a tag: {tag[:60]}")
+    for image in re.findall(r"\{\{school\.[a-z_]+_img\}\}", html):
+        if not re.search(r">\s*" + re.escape(image) + r"\s*</", html):
+            bad.append(f"{name}: {image} does not stand alone in its element")
+for line in bad:
+    print("FAIL: " + line)
+sys.exit(1 if bad else 0)
+PY
+
 # Distinct placeholders per template, as the document kinds table counts them.
 declare -A placeholder_counts=(
   [acord-prelucrare-date]=7 [cerere-inscriere]=7 [contract-scolarizare]=22 [contract-ore-suplimentare]=20
