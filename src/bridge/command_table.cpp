@@ -5,6 +5,11 @@
 #include <vector>
 
 #include "app/app_env.hpp"
+#include "commands/image_commands.hpp"
+#include "documents/file_commands.hpp"
+#include "documents/generate_document.hpp"
+#include "system_info/system_info_commands.hpp"
+#include "updater/update_commands.hpp"
 
 namespace sarvelin::bridge {
 namespace {
@@ -22,27 +27,25 @@ CommandBody unbuilt(std::string_view name, std::initializer_list<std::string_vie
   };
 }
 
-Json health_check(const Args&, const app::AppEnv&) { return "OK"; }
-
 const std::array<CommandSpec, 26>& table() {
   static const std::array<CommandSpec, 26> commands = {{
-      {"cache_school_images", Runs::Task, unbuilt("cache_school_images", {"schoolId"})},
-      {"generate_document_pdf", Runs::Task, unbuilt("generate_document_pdf", {}, {"request"})},
-      {"generate_pdf_from_html", Runs::Task, unbuilt("generate_pdf_from_html", {"htmlContent", "templateFilename", "outputFilename"})},
-      {"save_and_open_pdf", Runs::Task, unbuilt("save_and_open_pdf", {"pdfBase64", "filename"})},
-      {"open_document", Runs::Task, unbuilt("open_document", {"filePath"})},
-      {"download_document", Runs::Task, unbuilt("download_document", {"filePath"})},
-      {"print_document", Runs::Task, unbuilt("print_document", {"filePath"})},
-      {"delete_document_file", Runs::Task, unbuilt("delete_document_file", {"filePath"})},
-      {"list_template_files", Runs::Task, unbuilt("list_template_files")},
-      {"save_template_file", Runs::Task, unbuilt("save_template_file", {"templateType", "fileName", "fileData"})},
-      {"check_for_updates", Runs::Task, unbuilt("check_for_updates", {"schoolId", "supabaseUrl", "supabaseKey", "accessToken"})},
-      {"install_update", Runs::Task, unbuilt("install_update")},
-      {"record_update_check", Runs::Task, unbuilt("record_update_check", {"schoolId", "currentVersion", "supabaseUrl", "supabaseKey", "accessToken"})},
-      {"get_system_info", Runs::AtOnce, unbuilt("get_system_info")},
-      {"get_network_status", Runs::AtOnce, unbuilt("get_network_status")},
-      {"get_performance_metrics", Runs::AtOnce, unbuilt("get_performance_metrics")},
-      {"health_check", Runs::AtOnce, health_check},
+      {"cache_school_images", Runs::Task, commands::cache_school_images},
+      {"generate_document_pdf", Runs::Task, documents::generate_document_pdf},
+      {"generate_pdf_from_html", Runs::Task, documents::generate_pdf_from_html},
+      {"save_and_open_pdf", Runs::Task, documents::save_and_open_pdf},
+      {"open_document", Runs::Task, documents::open_document},
+      {"download_document", Runs::Task, documents::download_document},
+      {"print_document", Runs::Task, documents::print_document},
+      {"delete_document_file", Runs::Task, documents::delete_document_file},
+      {"list_template_files", Runs::Task, documents::list_template_files},
+      {"save_template_file", Runs::Task, documents::save_template_file},
+      {"check_for_updates", Runs::Task, updater::check_for_updates_command},
+      {"install_update", Runs::Task, updater::install_update_command},
+      {"record_update_check", Runs::Task, updater::record_update_check_command},
+      {"get_system_info", Runs::AtOnce, system_info::get_system_info_command},
+      {"get_network_status", Runs::AtOnce, system_info::get_network_status_command},
+      {"get_performance_metrics", Runs::AtOnce, system_info::get_performance_metrics_command},
+      {"health_check", Runs::AtOnce, system_info::health_check_command},
       {"generate_invoice_pdf", Runs::Task, unbuilt("generate_invoice_pdf", {"invoiceId", "studentId"}, {"data"})},
       {"generate_receipt_pdf", Runs::Task, unbuilt("generate_receipt_pdf", {"paymentId"}, {"data"})},
       {"generate_contract_pdf", Runs::Task, unbuilt("generate_contract_pdf", {"studentId", "enrollmentId"}, {"data"})},

@@ -1,0 +1,21 @@
+// Build settings of the web interface, fixed when the interface is built.
+
+declare const __SARVELIN_SETTINGS__: {
+  backendUrl: string;
+  backendAnonKey: string;
+  crispWebsiteId: string;
+  crispHost: string;
+};
+
+const settings =
+  typeof __SARVELIN_SETTINGS__ === 'undefined'
+    ? { backendUrl: '', backendAnonKey: '', crispWebsiteId: '', crispHost: '' }
+    : __SARVELIN_SETTINGS__;
+
+/** The application version, the same as the desktop program's. */
+export const appVersion = '2.4.3';
+
+export const backendUrl = settings.backendUrl || 'https://localhost:54321';
+export const backendAnonKey = settings.backendAnonKey;
+export const crispWebsiteId = settings.crispWebsiteId;
+export const crispHost = settings.crispHost || 'https://client.crisp.chat';

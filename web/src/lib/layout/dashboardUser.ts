@@ -1,0 +1,48 @@
+// The signed-in user's row as the dashboard frame shows it.
+import { backendClient } from '$lib/session/backendClient';
+
+export interface DashboardUser {
+  isSuperAdmin: boolean;
+  authId: string;
+  email: string;
+  fullName: string;
+  schoolName: string;
+  schoolId: string | null;
+  roleName: string;
+}
+
+function relationName(relation: unknown): string {
+  const row = Array.isArray(relation) ? relation[0] : relation;
+  const name = (row as { name?: unknown } | null)?.name;
+  return typeof name === 'string' ? name : '';
+}
+
+/** Null without a signed-in account or when its row cannot be read. */
+export async function readDashboardUser(): Promise<DashboardUser | null> {
+  const { data: auth } = await backendClient.auth.getUser();
+  const authUser = auth?.user;
+  if (!authUser) return null;
+  const { data, error } = await backendClient
+    .from('users')
+    .select('is_super_admin, school_id, email, first_name, last_name, roles(name), schools(name)')
+    .eq('auth_id', authUser.id)
+    .is('deleted_at', null)
+    .single();
+  if (error || !data) return null;
+  const row = data as Record<string, unknown>;
+  return {
+    isSuperAdmin: row.is_super_admin === true,
+    authId: authUser.id,
+    email: typeof row.email === 'string' ? row.email : '',
+    fullName: `${row.first_name ?? ''} ${row.last_name ?? ''}`.trim(),
+    schoolName: relationName(row.schools),
+    schoolId: typeof row.school_id === 'string' ? row.school_id : null,
+    roleName: relationName(row.roles)
+  };
+}
+
+export async function readSchoolName(schoolId: string): Promise<{ id: string; name: string } | null> {
+  const { data, error } = await backendClient.from('schools').select('id, name').eq('id', schoolId).maybeSingle();
+  if (error || !data) return null;
+  return data as { id: string; name: string };
+}
