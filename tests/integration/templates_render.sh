@@ -21,6 +21,9 @@ invoke=$build/sarvelin-invoke
 for tool in pdfinfo pdftotext python3; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (poppler-utils, python3)"; exit 1; }
 done
+# The system's own interpreter starts fastest (no version-manager shims).
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
 [ -x "$invoke" ] || { echo "FAIL: $invoke was not built"; exit 1; }
 
 scratch=$(mktemp -d)
@@ -71,8 +74,9 @@ check_pdf() {
   fi
   local flat
   flat=$(tr '\n' ' ' <<<"$text" | tr -s ' ')
-  for expected in "$@"; do
-    grep -qF -- "$expected" <<<"$flat" || fail "$label: the text lacks \"$expected\""
+  local wanted
+  for wanted in "$@"; do
+    grep -qF -- "$wanted" <<<"$flat" || fail "$label: the text lacks \"$wanted\""
   done
 }
 
@@ -89,7 +93,7 @@ done
 # Placeholders: grouped lower-case keys in double braces, in text only, and
 # nothing else that the page's snapshot extraction would take for a key (the
 # style sheet's braces included); image placeholders alone in their element.
-python3 - "$templates" <<'PY' || failures=$((failures + 1))
+"$python" - "$templates" <<'PY' || failures=$((failures + 1))
 import glob, os, re, sys
 bad = []
 for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.html"))):
@@ -125,7 +129,7 @@ done
 # request_json RECORD TEMPLATE OUTPUT IMAGE_DIR: a demo request for one
 # template, with the school's images taken from IMAGE_DIR ("" for none).
 request_json() {
-  python3 - "$demo/$1" "$2" "$3" "$4" <<'PY'
+  "$python" - "$demo/$1" "$2" "$3" "$4" <<'PY'
 import json, os, sys
 record, template, output, image_dir = sys.argv[1:5]
 demo = os.path.dirname(record)
@@ -185,7 +189,7 @@ for entry in "${cases[@]}"; do
       fail "$label: generate_document_pdf failed: $answer"
       continue
     fi
-    pdf=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1]))' "$answer")
+    pdf=$("$python" -c 'import json,sys; print(json.loads(sys.argv[1]))' "$answer")
     if [ "$record" = request.json ]; then
       check_pdf "$pdf" "$label" "$pages" "$orientation" "${expected[@]}"
     else
@@ -197,7 +201,7 @@ done
 
 # The receipt: filled as the web interface fills it (every value escaped once),
 # then converted into Downloads.
-receipt_html=$(python3 - "$templates/chitanta-plata.html" "$demo/chitanta-plata.json" <<'PY'
+receipt_html=$("$python" - "$templates/chitanta-plata.html" "$demo/chitanta-plata.json" <<'PY'
 import json, sys
 html = open(sys.argv[1], encoding="utf-8").read()
 values = json.load(open(sys.argv[2], encoding="utf-8"))
@@ -212,7 +216,7 @@ print(json.dumps({"htmlContent": html, "templateFilename": "chitanta-plata.html"
 PY
 )
 if answer=$("$invoke" --trusted generate_pdf_from_html "$receipt_html" 2>&1); then
-  pdf=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1]))' "$answer")
+  pdf=$("$python" -c 'import json,sys; print(json.loads(sys.argv[1]))' "$answer")
   check_pdf "$pdf" "chitanta-plata.html" 1 portrait "CHITANȚĂ" "Școala de Șoferi Țara Bârsei & Fiii SRL" \
     "Am primit de la Țăranu Ștefan-Cătălin" "1.234,50 lei" "reprezentând plată curs conducere auto" \
     "Modalitate de plată: Numerar" "Rata a doua din trei, achitată la secretariat."
