@@ -21,6 +21,9 @@ invoke=$build/sarvelin-invoke
 for tool in pdfinfo pdftotext python3; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (poppler-utils, python3)"; exit 1; }
 done
+# The system's own interpreter starts fastest (no version-manager shims).
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
 [ -x "$invoke" ] || { echo "FAIL: $invoke was not built"; exit 1; }
 
 scratch=$(mktemp -d)
@@ -71,8 +74,9 @@ check_pdf() {
   fi
   local flat
   flat=$(tr '\n' ' ' <<<"$text" | tr -s ' ')
-  for expected in "$@"; do
-    grep -qF -- "$expected" <<<"$flat" || fail "$label: the text lacks \"$expected\""
+  local wanted
+  for wanted in "$@"; do
+    grep -qF -- "$wanted" <<<"$flat" || fail "$label: the text lacks \"$wanted\""
   done
 }
 
@@ -86,6 +90,31 @@ for file in "$templates"/*.html; do
   grep -qiE '<link|@import|url\(|src=|https?:' "$file" && fail "$name: refers to an outside resource"
 done
 
+# Placeholders: grouped lower-case keys in double braces, in text only, and
+# nothing else that the page's snapshot extraction would take for a key (the
+# style sheet's braces included); image placeholders alone in their element.
+"$python" - "$templates" <<'PY' || failures=$((failures + 1))
+import glob, os, re, sys
+bad = []
+for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.html"))):
+    name, html = os.path.basename(path), open(path, encoding="utf-8").read()
+    keys = set(re.findall(r"\{\{([^{}]*)\}\}", html))
+    for key in sorted(keys):
+        if not re.fullmatch(r"(student|school|invoice|vehicle|trailer|current|payment)\.[a-z0-9_]+", key):
+            bad.append(f"{name}: placeholder {{{{{key}}}}} is not a grouped lower-case key")
+    extracted = {k.lower() for k in re.findall(r"\{\{?([A-Za-z_][A-Za-z0-9_.]*)\}?\}", html)}
+    if extracted != keys:
+        bad.append(f"{name}: snapshot extraction would also take {sorted(extracted - keys)}")
+    for tag in re.findall(r"<[^>]*\{[^>]*>", html):
+        bad.append(f"{name}: placeholder inside a tag: {tag[:60]}")
+    for image in re.findall(r"\{\{school\.[a-z_]+_img\}\}", html):
+        if not re.search(r">\s*" + re.escape(image) + r"\s*</", html):
+            bad.append(f"{name}: {image} does not stand alone in its element")
+for line in bad:
+    print("FAIL: " + line)
+sys.exit(1 if bad else 0)
+PY
+
 # Distinct placeholders per template, as the document kinds table counts them.
 declare -A placeholder_counts=(
   [acord-prelucrare-date]=7 [cerere-inscriere]=7 [contract-scolarizare]=22 [contract-ore-suplimentare]=20
@@ -97,13 +126,14 @@ for name in "${!placeholder_counts[@]}"; do
   [ "$count" = "${placeholder_counts[$name]}" ] || fail "$name.html: $count placeholders, expected ${placeholder_counts[$name]}"
 done
 
-# request_json TEMPLATE OUTPUT IMAGE_DIR: the demo request for one template,
-# with the school's images taken from IMAGE_DIR ("" for a school without any).
+# request_json RECORD TEMPLATE OUTPUT IMAGE_DIR: a demo request for one
+# template, with the school's images taken from IMAGE_DIR ("" for none).
 request_json() {
-  python3 - "$demo" "$1" "$2" "$3" <<'PY'
+  "$python" - "$demo/$1" "$2" "$3" "$4" <<'PY'
 import json, os, sys
-demo, template, output, image_dir = sys.argv[1:5]
-request = json.load(open(os.path.join(demo, "request.json"), encoding="utf-8"))
+record, template, output, image_dir = sys.argv[1:5]
+demo = os.path.dirname(record)
+request = json.load(open(record, encoding="utf-8"))
 request["templatePath"] = "/templates/" + template
 request["outputPath"] = output
 if image_dir:
@@ -139,14 +169,18 @@ for entry in "${cases[@]}"; do
   [ "$native_built" = yes ] || break
   IFS='|' read -r name pages orientation texts <<<"$entry"
   IFS='|' read -r -a expected <<<"$texts"
-  for images in no yes; do
-    label="$name.html (images: $images)"
+  # The complete demo record without and with the school's images, then a
+  # record of long names and addresses, which must still keep the page count.
+  for variant in "request.json|no" "request.json|yes" "request-long.json|yes"; do
+    IFS='|' read -r record images <<<"$variant"
+    label="$name.html ($record, images: $images)"
     dir=""
     if [ "$images" = yes ]; then
       [ -n "$image_dir" ] || place_demo_images
       dir=$image_dir
     fi
-    if ! answer=$("$invoke" --trusted generate_document_pdf "$(request_json "$name.html" "$name-$images.pdf" "$dir")" 2>&1); then
+    output="$name-${record%.json}-$images.pdf"
+    if ! answer=$("$invoke" --trusted generate_document_pdf "$(request_json "$record" "$name.html" "$output" "$dir")" 2>&1); then
       if grep -q "is not built yet" <<<"$answer"; then
         echo "SKIP: generate_document_pdf is not built yet; the templates were not rendered"
         native_built=no
@@ -155,15 +189,19 @@ for entry in "${cases[@]}"; do
       fail "$label: generate_document_pdf failed: $answer"
       continue
     fi
-    pdf=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1]))' "$answer")
-    check_pdf "$pdf" "$label" "$pages" "$orientation" "${expected[@]}"
+    pdf=$("$python" -c 'import json,sys; print(json.loads(sys.argv[1]))' "$answer")
+    if [ "$record" = request.json ]; then
+      check_pdf "$pdf" "$label" "$pages" "$orientation" "${expected[@]}"
+    else
+      check_pdf "$pdf" "$label" "$pages" "$orientation"
+    fi
     [ -n "$keep" ] && cp "$pdf" "$keep/"
   done
 done
 
 # The receipt: filled as the web interface fills it (every value escaped once),
 # then converted into Downloads.
-receipt_html=$(python3 - "$templates/chitanta-plata.html" "$demo/chitanta-plata.json" <<'PY'
+receipt_html=$("$python" - "$templates/chitanta-plata.html" "$demo/chitanta-plata.json" <<'PY'
 import json, sys
 html = open(sys.argv[1], encoding="utf-8").read()
 values = json.load(open(sys.argv[2], encoding="utf-8"))
@@ -178,7 +216,7 @@ print(json.dumps({"htmlContent": html, "templateFilename": "chitanta-plata.html"
 PY
 )
 if answer=$("$invoke" --trusted generate_pdf_from_html "$receipt_html" 2>&1); then
-  pdf=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1]))' "$answer")
+  pdf=$("$python" -c 'import json,sys; print(json.loads(sys.argv[1]))' "$answer")
   check_pdf "$pdf" "chitanta-plata.html" 1 portrait "CHITANȚĂ" "Școala de Șoferi Țara Bârsei & Fiii SRL" \
     "Am primit de la Țăranu Ștefan-Cătălin" "1.234,50 lei" "reprezentând plată curs conducere auto" \
     "Modalitate de plată: Numerar" "Rata a doua din trei, achitată la secretariat."
@@ -186,6 +224,7 @@ if answer=$("$invoke" --trusted generate_pdf_from_html "$receipt_html" 2>&1); th
   [ -n "$keep" ] && cp "$pdf" "$keep/"
 elif grep -q "is not built yet" <<<"$answer"; then
   echo "SKIP: generate_pdf_from_html is not built yet; the receipt was not rendered"
+  receipt_skipped=yes
 else
   fail "chitanta-plata.html: generate_pdf_from_html failed: $answer"
 fi
@@ -194,4 +233,8 @@ if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
   exit 1
 fi
-echo "all templates render as expected"
+if [ "$native_built" = yes ] && [ -z "${receipt_skipped:-}" ]; then
+  echo "all templates render as expected"
+else
+  echo "the template texts pass their checks; rendering was skipped"
+fi
