@@ -1,0 +1,37 @@
+#pragma once
+// Settings of one gateway run, read from the JSON file that scripts/backend
+// writes; secrets are read from their own files, never from the settings.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace gateway {
+
+struct RateLimits {
+  int email_interval_seconds = 60;     // one e-mail per address per interval
+  int token_attempts_per_window = 30;  // password grants per address per window
+  int token_window_seconds = 300;
+  int signups_per_hour = 1000;         // per client address
+};
+
+struct Config {
+  int port = 54321;
+  std::string public_url;
+  std::string site_url;
+  std::vector<std::string> allowed_origins;
+  std::filesystem::path tls_cert, tls_key, outbox, secrets_dir;
+  std::string db_host, db_name, db_user;
+  int db_port = 54322;
+  int pool_size = 12;
+  int jwt_expiry_seconds = 3600;
+  bool autoconfirm = true;
+  RateLimits rate_limits;
+
+  // The libpq connection string (password included; never log it).
+  std::string connection_string() const;
+  std::string read_secret(const std::string& name) const;
+};
+
+Config load_config(const std::filesystem::path& file);
+
+}  // namespace gateway

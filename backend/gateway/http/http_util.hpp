@@ -1,0 +1,31 @@
+#pragma once
+// Shared pieces of the HTTP layer: JSON answers, PostgREST-style errors and
+// the mapping of SQLSTATEs to HTTP statuses.
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "core/api_error.hpp"
+#include "db/connection.hpp"
+
+namespace gateway::http {
+
+void send_json(httplib::Response& res, int status, const std::string& body,
+               const char* content_type = "application/json; charset=utf-8");
+inline void send_json(httplib::Response& res, int status, const nlohmann::json& body) {
+  send_json(res, status, body.dump());
+}
+
+// {code, message, details, hint}
+void send_rest_error(httplib::Response& res, const ApiError& e);
+
+int status_for_sqlstate(const std::string& sqlstate, bool anonymous);
+ApiError from_db_error(const db::DbError& e, bool anonymous);
+
+// The request body as JSON; a body that does not parse is PGRST102.
+nlohmann::json parse_body(const httplib::Request& req);
+
+long long now_seconds();
+
+}  // namespace gateway::http

@@ -1,0 +1,192 @@
+#include "rest/rest_routes.hpp"
+
+#include "auth/identity.hpp"
+#include "http/http_util.hpp"
+#include "rest/planner.hpp"
+#include "rest/query_parser.hpp"
+
+namespace gateway::rest {
+
+namespace {
+
+using nlohmann::json;
+
+QueryParams params_of(const httplib::Request& req) {
+  QueryParams params;
+  for (const auto& [k, v] : req.params) params.emplace_back(k, v);
+  return params;
+}
+
+bool wants_single(const httplib::Request& req) {
+  return req.get_header_value("Accept").find("application/vnd.pgrst.object+json") != std::string::npos;
+}
+
+void check_profile(const httplib::Request& req) {
+  for (const char* header : {"Accept-Profile", "Content-Profile"}) {
+    const std::string v = req.get_header_value(header);
+    if (!v.empty() && v != "public")
+      throw ApiError(406, "PGRST106", "The schema must be one of the following: public");
+  }
+}
+
+ReadOptions read_options(const httplib::Request& req, const Preferences& prefer) {
+  ReadOptions o;
+  o.count = prefer.count_exact;
+  o.single = wants_single(req);
+  if (req.has_header("Range")) {
+    std::string range = req.get_header_value("Range");
+    if (range.rfind("items=", 0) == 0) range = range.substr(6);
+    auto [offset, limit] = parse_range_header(range);
+    o.range_offset = offset;
+    o.range_limit = limit;
+  }
+  return o;
+}
+
+struct Outcome {
+  long long rows = 0;
+  std::optional<long long> total;
+  std::optional<std::string> body;
+};
+
+// Runs one plan in the caller's transaction; a single-object answer that
+// does not hold exactly one row is refused and rolled back.
+Outcome run(App& app, const Identity& id, const Plan& plan, bool read_only, bool single) {
+  db::Transaction tx(app.pool(), id.role, id.claims.dump(), read_only);
+  auto r = tx.exec(plan.sql, plan.params);
+  Outcome out;
+  out.rows = std::stoll(r.text(0, 0));
+  if (!r.is_null(0, 1)) out.total = std::stoll(r.text(0, 1));
+  if (!r.is_null(0, 2)) out.body = r.text(0, 2);
+  if (single && out.rows != 1)
+    throw ApiError(406, "PGRST116", "JSON object requested, multiple (or no) rows returned",
+                   "The result contains " + std::to_string(out.rows) + " rows");
+  tx.commit();
+  return out;
+}
+
+std::string content_range(long long offset, const Outcome& out) {
+  const std::string total = out.total ? std::to_string(*out.total) : "*";
+  if (out.rows == 0) return "*/" + total;
+  return std::to_string(offset) + "-" + std::to_string(offset + out.rows - 1) + "/" + total;
+}
+
+const char* content_type(bool single) {
+  return single ? "application/vnd.pgrst.object+json; charset=utf-8" : "application/json; charset=utf-8";
+}
+
+template <typename Body>
+void guarded(httplib::Response& res, const Identity* id, Body&& body) {
+  try {
+    body();
+  } catch (const ApiError& e) {
+    http::send_rest_error(res, e);
+  } catch (const db::DbError& e) {
+    http::send_rest_error(res, http::from_db_error(e, !id || id->anonymous()));
+  }
+}
+
+void handle_table(App& app, const httplib::Request& req, httplib::Response& res) {
+  Identity id;
+  guarded(res, &id, [&] {
+    id = identify(req, app);
+    check_profile(req);
+    const auto cache = app.schema();
+    const std::string table = req.matches[1];
+    const ReadQuery query = parse_read_query(params_of(req));
+    const Preferences prefer = parse_prefer(req.get_header_value("Prefer"));
+    const bool single = wants_single(req);
+
+    if (req.method == "GET" || req.method == "HEAD") {
+      const ReadOptions options = read_options(req, prefer);
+      const Plan plan = plan_read(*cache, table, query, options);
+      const Outcome out = run(app, id, plan, true, single);
+      const LevelOptions* root = query.find_level("");
+      const long long offset = root && root->offset ? *root->offset : options.range_offset.value_or(0);
+      res.set_header("Content-Range", content_range(offset, out));
+      if (req.method == "HEAD") {
+        res.status = 200;
+        return;
+      }
+      http::send_json(res, 200, out.body.value_or("[]"), content_type(single));
+      return;
+    }
+
+    WriteOptions options;
+    options.prefer = prefer;
+    options.single = single;
+    if (req.has_param("columns")) options.columns = req.get_param_value("columns");
+    if (req.has_param("on_conflict")) options.on_conflict = req.get_param_value("on_conflict");
+    Plan plan;
+    int status = 200;
+    if (req.method == "POST") {
+      plan = plan_insert(*cache, table, query, http::parse_body(req), options);
+      status = 201;
+    } else if (req.method == "PATCH") {
+      plan = plan_update(*cache, table, query, http::parse_body(req), options);
+    } else {
+      plan = plan_delete(*cache, table, query, options);
+    }
+    const Outcome out = run(app, id, plan, false, single);
+    res.set_header("Content-Range", "*/" + (out.total ? std::to_string(*out.total) : std::string("*")));
+    if (prefer.return_kind != Preferences::Return::representation) {
+      res.status = status == 201 ? 201 : 204;
+      return;
+    }
+    http::send_json(res, status, out.body.value_or("[]"), content_type(single));
+  });
+}
+
+void handle_rpc(App& app, const httplib::Request& req, httplib::Response& res) {
+  Identity id;
+  guarded(res, &id, [&] {
+    id = identify(req, app);
+    check_profile(req);
+    const auto cache = app.schema();
+    const std::string name = req.matches[1];
+    const bool by_get = req.method == "GET" || req.method == "HEAD";
+    json args = json::object();
+    std::vector<std::string> arg_keys;
+    if (by_get) {
+      // Query keys that name an argument of the function are arguments; the rest filter the result.
+      for (const db::Function* f : cache->functions(name))
+        for (const auto& a : f->args)
+          if (req.has_param(a.name)) {
+            args[a.name] = req.get_param_value(a.name);
+            arg_keys.push_back(a.name);
+          }
+    } else {
+      args = http::parse_body(req);
+    }
+    const ReadQuery query = parse_read_query(params_of(req), arg_keys);
+    const Preferences prefer = parse_prefer(req.get_header_value("Prefer"));
+    const ReadOptions options = read_options(req, prefer);
+    const RpcCall call = resolve_rpc(*cache, name, args);
+    const Plan plan = plan_rpc(*cache, call, query, options);
+    const Outcome out = run(app, id, plan, by_get, options.single && call.function->returns_set);
+    const LevelOptions* root = query.find_level("");
+    const long long offset = root && root->offset ? *root->offset : options.range_offset.value_or(0);
+    res.set_header("Content-Range", content_range(offset, out));
+    if (req.method == "HEAD") {
+      res.status = 200;
+      return;
+    }
+    http::send_json(res, 200, out.body.value_or("null"), content_type(options.single));
+  });
+}
+
+}  // namespace
+
+void register_routes(httplib::Server& server, App& app) {
+  const char* rpc = R"(/rest/v1/rpc/([^/]+))";
+  server.Post(rpc, [&app](const httplib::Request& req, httplib::Response& res) { handle_rpc(app, req, res); });
+  server.Get(rpc, [&app](const httplib::Request& req, httplib::Response& res) { handle_rpc(app, req, res); });
+  const char* table = R"(/rest/v1/([^/]+))";
+  auto handler = [&app](const httplib::Request& req, httplib::Response& res) { handle_table(app, req, res); };
+  server.Get(table, handler);
+  server.Post(table, handler);
+  server.Patch(table, handler);
+  server.Delete(table, handler);
+}
+
+}  // namespace gateway::rest

@@ -1,0 +1,10 @@
+#pragma once
+#include <httplib.h>
+
+#include "core/app.hpp"
+
+namespace gateway::storage {
+
+void register_routes(httplib::Server& server, App& app);
+
+}  // namespace gateway::storage

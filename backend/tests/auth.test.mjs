@@ -1,0 +1,197 @@
+// Authentication through supabase-js: sign-up, sign-in, refresh, update,
+// password reset through the outbox link, sign-out, deactivation, retry of a
+// half-finished registration, and the rate-limit message form.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { client, adminDb, uniqueEmail, password, registerSchool, latestMail, linkIn, url, anonKey } from './helpers.mjs';
+
+let db;
+before(async () => { db = await adminDb(); });
+after(async () => { await db.end(); });
+
+test('sign-up with metadata gives a session whose token carries the claims', async () => {
+  const sb = client();
+  const email = uniqueEmail('signup');
+  const { data, error } = await sb.auth.signUp({ email, password, options: { data: { first_name: 'Ana', last_name: 'Pop' } } });
+  assert.ifError(error);
+  assert.equal(data.user.email, email);
+  assert.deepEqual(data.user.user_metadata, { first_name: 'Ana', last_name: 'Pop' });
+  const claims = JSON.parse(Buffer.from(data.session.access_token.split('.')[1], 'base64url'));
+  assert.equal(claims.sub, data.user.id);
+  assert.equal(claims.role, 'authenticated');
+  assert.equal(claims.email, email);
+  assert.ok(claims.exp > Date.now() / 1000);
+  assert.equal(claims.user_metadata.first_name, 'Ana');
+
+  // Stored as bcrypt, never in the clear.
+  const { rows } = await db.query('SELECT encrypted_password FROM auth.users WHERE id = $1', [data.user.id]);
+  assert.match(rows[0].encrypted_password, /^\$2b\$10\$/);
+
+  const again = await client().auth.signUp({ email, password });
+  assert.equal(again.error, null, 'an account without any users row may register again');
+});
+
+test('sign-up of an e-mail that belongs to a school user is refused', async () => {
+  const school = await registerSchool('taken');
+  const { error } = await client().auth.signUp({ email: school.email, password: 'Alta-Parola-1' });
+  assert.equal(error.code, 'user_already_exists');
+  const signIn = await client().auth.signInWithPassword({ email: school.email, password });
+  assert.ifError(signIn.error, 'the old password still works');
+});
+
+test('a failed school registration leaves an account that signing up again takes over', async () => {
+  const email = uniqueEmail('retry');
+  const first = client();
+  const { data } = await first.auth.signUp({ email, password: 'Prima-Parola-1' });
+  // The school procedure fails (here: missing school name), as a registration that broke half-way.
+  const failed = await first.rpc('signup_school_and_admin', {
+    school_name: '', school_cui: null, school_reg_com: null, school_address: 'a', school_city: 'b', school_county: 'c',
+    school_phone: '+40712345678', school_email: email, admin_auth_id: data.user.id, admin_email: email,
+    admin_first_name: 'X', admin_last_name: 'Y', admin_phone: null });
+  assert.equal(failed.data.success, false);
+
+  const second = client();
+  const retry = await second.auth.signUp({ email, password: 'A-Doua-Parola-2', options: { data: { first_name: 'Nou' } } });
+  assert.ifError(retry.error);
+  assert.equal(retry.data.user.id, data.user.id);
+  assert.deepEqual(retry.data.user.user_metadata, { first_name: 'Nou' });
+  const old = await client().auth.signInWithPassword({ email, password: 'Prima-Parola-1' });
+  assert.equal(old.error.code, 'invalid_credentials');
+  const fresh = await client().auth.signInWithPassword({ email, password: 'A-Doua-Parola-2' });
+  assert.ifError(fresh.error);
+});
+
+test('password sign-in, refresh with rotation, and reuse of a spent refresh token', async () => {
+  const school = await registerSchool('refresh');
+  const sb = client();
+  let { data, error } = await sb.auth.signInWithPassword({ email: school.email, password });
+  assert.ifError(error);
+  const firstRefresh = data.session.refresh_token;
+
+  ({ data, error } = await sb.auth.refreshSession());
+  assert.ifError(error);
+  assert.notEqual(data.session.refresh_token, firstRefresh);
+  const secondRefresh = data.session.refresh_token;
+
+  // The spent token comes back: the whole session ends, the newer token with it.
+  const reuse = await client().auth.refreshSession({ refresh_token: firstRefresh });
+  assert.equal(reuse.error.code, 'refresh_token_already_used');
+  const after = await client().auth.refreshSession({ refresh_token: secondRefresh });
+  assert.ok(after.error);
+
+  const wrong = await client().auth.signInWithPassword({ email: school.email, password: 'nope-nope' });
+  assert.equal(wrong.error.message, 'Invalid login credentials');
+  assert.equal(wrong.error.status, 400);
+  const unknown = await client().auth.signInWithPassword({ email: uniqueEmail('nobody'), password });
+  assert.equal(unknown.error.message, 'Invalid login credentials');
+});
+
+test('update of password and metadata, read of the user', async () => {
+  const school = await registerSchool('update');
+  let { data, error } = await school.sb.auth.updateUser({ data: { school_id: school.schoolId, last_name: null } });
+  assert.ifError(error);
+  assert.deepEqual(data.user.user_metadata, { first_name: 'Ion', school_id: school.schoolId });
+  ({ error } = await school.sb.auth.updateUser({ password: 'Parola-Noua-2026' }));
+  assert.ifError(error);
+  ({ data, error } = await school.sb.auth.getUser());
+  assert.ifError(error);
+  assert.equal(data.user.user_metadata.school_id, school.schoolId);
+  ({ error } = await client().auth.signInWithPassword({ email: school.email, password: 'Parola-Noua-2026' }));
+  assert.ifError(error);
+  ({ error } = await school.sb.auth.updateUser({ password: '123' }));
+  assert.equal(error.code, 'weak_password');
+});
+
+test('password reset through the outbox link, then sign-in with the new password', async () => {
+  const school = await registerSchool('reset');
+  const sb = client();
+  const redirectTo = 'http://localhost:5173/reset-password';
+  const { error } = await sb.auth.resetPasswordForEmail(school.email, { redirectTo });
+  assert.ifError(error);
+  const mail = latestMail(school.email);
+  assert.ok(mail, 'a message in the outbox');
+  const link = linkIn(mail);
+
+  const res = await fetch(link, { redirect: 'manual' });
+  assert.equal(res.status, 303);
+  const location = new URL(res.headers.get('location'));
+  assert.equal(`${location.origin}${location.pathname}`, redirectTo);
+  const fragment = new URLSearchParams(location.hash.slice(1));
+  assert.equal(fragment.get('type'), 'recovery');
+
+  // The reset page takes up the session from the fragment and sets the password.
+  const page = client();
+  const set = await page.auth.setSession({ access_token: fragment.get('access_token'), refresh_token: fragment.get('refresh_token') });
+  assert.ifError(set.error);
+  assert.ifError((await page.auth.updateUser({ password: 'Resetata-2026' })).error);
+  assert.ifError((await client().auth.signInWithPassword({ email: school.email, password: 'Resetata-2026' })).error);
+
+  // The link works once.
+  const reused = await fetch(link, { redirect: 'manual' });
+  assert.match(reused.headers.get('location'), /#error=access_denied&error_code=otp_expired/);
+
+  // Asking again at once is rate-limited with the waiting time in the message.
+  const again = await sb.auth.resetPasswordForEmail(school.email, { redirectTo });
+  assert.equal(again.error.status, 429);
+  assert.match(again.error.message, /request this after \d+ seconds/);
+});
+
+test('reset links lead only back to the application', async () => {
+  const school = await registerSchool('redirect');
+  await client().auth.resetPasswordForEmail(school.email, { redirectTo: 'https://evil.example.com/steal' });
+  const res = await fetch(linkIn(latestMail(school.email)), { redirect: 'manual' });
+  assert.match(res.headers.get('location'), /^app:\/\/localhost#access_token=/);
+  // An unknown address gets the same answer and no message.
+  const email = uniqueEmail('ghost');
+  assert.ifError((await client().auth.resetPasswordForEmail(email)).error);
+  assert.equal(latestMail(email), null);
+});
+
+test('sign-out ends the session: its refresh token and user read are refused', async () => {
+  const school = await registerSchool('signout');
+  const { data: { session } } = await school.sb.auth.getSession();
+  assert.ifError((await school.sb.auth.signOut()).error);
+  const refresh = await client().auth.refreshSession({ refresh_token: session.refresh_token });
+  assert.equal(refresh.error.code, 'refresh_token_not_found');
+  const res = await fetch(`${url}/auth/v1/user`, { headers: { apikey: anonKey, Authorization: `Bearer ${session.access_token}` } });
+  assert.equal(res.status, 403);
+});
+
+test('a deactivated user can neither sign in nor refresh', async () => {
+  const school = await registerSchool('deactivated');
+  const { data: { session } } = await school.sb.auth.getSession();
+  await db.query('UPDATE public.users SET deleted_at = now() WHERE id = $1', [school.appUserId]);
+  const signIn = await client().auth.signInWithPassword({ email: school.email, password });
+  assert.equal(signIn.error.code, 'user_banned');
+  assert.match(signIn.error.message, /dezactivat/);
+  const refresh = await client().auth.refreshSession({ refresh_token: session.refresh_token });
+  assert.equal(refresh.error.code, 'user_banned');
+  // The access token still held reads nothing.
+  const { data } = await school.sb.from('schools').select('id');
+  assert.deepEqual(data, []);
+  await db.query('UPDATE public.users SET deleted_at = NULL WHERE id = $1', [school.appUserId]);
+  assert.ifError((await client().auth.signInWithPassword({ email: school.email, password })).error);
+});
+
+test('requests without our API key or with a forged token are refused', async () => {
+  let res = await fetch(`${url}/rest/v1/schools`);
+  assert.equal(res.status, 401);
+  const forged = `${anonKey.split('.').slice(0, 2).join('.')}.${Buffer.from('x'.repeat(32)).toString('base64url')}`;
+  res = await fetch(`${url}/rest/v1/schools`, { headers: { apikey: forged } });
+  assert.equal(res.status, 401);
+  const none = Buffer.from('{"alg":"none","typ":"JWT"}').toString('base64url');
+  const serviceClaims = Buffer.from('{"role":"service_role"}').toString('base64url');
+  res = await fetch(`${url}/rest/v1/schools`, { headers: { apikey: anonKey, Authorization: `Bearer ${none}.${serviceClaims}.` } });
+  assert.equal(res.status, 401);
+});
+
+test('CORS answers the application origins and no other', async () => {
+  for (const origin of ['app://localhost', 'http://localhost:5173', 'http://127.0.0.1:4173']) {
+    const res = await fetch(`${url}/rest/v1/schools`, {
+      method: 'OPTIONS', headers: { Origin: origin, 'Access-Control-Request-Method': 'GET', 'Access-Control-Request-Headers': 'apikey, authorization, x-client-info' } });
+    assert.equal(res.headers.get('access-control-allow-origin'), origin);
+    assert.match(res.headers.get('access-control-allow-headers'), /x-client-info/);
+  }
+  const res = await fetch(`${url}/rest/v1/schools`, { method: 'OPTIONS', headers: { Origin: 'https://evil.example.com' } });
+  assert.equal(res.headers.get('access-control-allow-origin'), null);
+});
