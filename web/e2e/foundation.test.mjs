@@ -27,7 +27,7 @@ async function signIn(page, email, password) {
   await page.getByPlaceholder('Parolă').fill(password);
   await page.getByPlaceholder('Parolă').press('Enter');
   await page.waitForURL(`${baseUrl}/dashboard`);
-  await page.getByRole('navigation').getByRole('link', { name: 'Cursanți' }).waitFor();
+  await page.getByRole('navigation', { name: 'Meniu principal' }).getByRole('link', { name: 'Cursanți' }).waitFor();
 }
 
 describe('web interface against the local backend', () => {
@@ -83,7 +83,7 @@ describe('web interface against the local backend', () => {
 
       await signIn(page, school.email, school.password);
       await page.getByTestId('sidebar-school').filter({ hasText: school.name }).waitFor();
-      const nav = page.getByRole('navigation');
+      const nav = page.getByRole('navigation', { name: 'Meniu principal' });
       for (const [label, path, heading] of menu) {
         await nav.getByRole('link', { name: label }).click();
         await page.waitForURL(`${baseUrl}${path}`);
