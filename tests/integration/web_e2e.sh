@@ -35,5 +35,9 @@ for _ in $(seq 1 100); do
   curl -fsS -o /dev/null "$WEB_BASE_URL/login" 2>/dev/null && break
   sleep 0.1
 done
+if ! kill -0 "$server" 2>/dev/null; then
+  echo "The web interface could not be served on port $port (in use?); the backend accepts reset links only for its known addresses." >&2
+  exit 1
+fi
 
 node --experimental-websocket --test --test-concurrency=1 e2e/
