@@ -1,6 +1,7 @@
 # Hosted profile: the production backend and release feed.
 set(SARVELIN_PRODUCT_NAME "Sarvelin")
 set(SARVELIN_IDENTIFIER "ro.sarvelin.desktop")
+set(SARVELIN_BACKEND_URL "https://sarvelin.supabase.co")
 set(SARVELIN_BACKEND_PORT "443")
 set(SARVELIN_CSP_CONNECT_HOSTS "https://*.supabase.co https://sarvelin.ro https://*.sentry.io https://github.com https://*.githubusercontent.com")
 set(SARVELIN_STORAGE_HOST_ENDINGS ".supabase.co")

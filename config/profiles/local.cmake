@@ -1,6 +1,7 @@
 # Local profile: the stand-in backend on this machine (scripts/backend).
 set(SARVELIN_PRODUCT_NAME "Sarvelin")
 set(SARVELIN_IDENTIFIER "ro.sarvelin.desktop")
+set(SARVELIN_BACKEND_URL "https://localhost:54321")
 set(SARVELIN_BACKEND_PORT "54321")
 # connect-src hosts: backend, product web domain, crash reports, code host, its raw-content domain
 set(SARVELIN_CSP_CONNECT_HOSTS "https://localhost:54321 https://sarvelin.ro https://*.sentry.io https://github.com https://*.githubusercontent.com")

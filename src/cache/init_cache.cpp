@@ -18,8 +18,10 @@ void init_cache(const fs::path& data_dir) {
     std::error_code ec;
     if (err != EEXIST || !fs::is_directory(data_dir, ec))
       throw fs::filesystem_error("cannot create the application data folder", data_dir,
-                                 std::error_code(err == EEXIST ? ENOTDIR : err, std::generic_category()));
+                                 std::error_code(err, std::generic_category()));
   }
+  // The web view may have made the folder first, with the usual permissions.
+  ::chmod(data_dir.c_str(), 0700);
   const std::string url = "sqlite:" + (data_dir / "cache.db").string();
   log::info("app_lib::cache", "Initializing cache database at: " + url);
 }

@@ -42,6 +42,7 @@ AppConfig build_config() {
   c.dev_url = SARVELIN_DEV_URL;
   c.use_dev_server = SARVELIN_USE_DEV_SERVER;
   c.external_bins = {"wkhtmltopdf"};
+  c.backend_url = SARVELIN_BACKEND_URL;
   c.allowed_storage_host_endings = split_words(SARVELIN_STORAGE_HOST_ENDINGS, ',');
   c.update_endpoint = SARVELIN_UPDATE_ENDPOINT;
   c.update_pubkey = SARVELIN_UPDATE_PUBKEY;

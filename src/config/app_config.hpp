@@ -41,6 +41,7 @@ struct AppConfig {
   Json plugins;                            // plugin name -> settings object
 
   // Build settings the native commands read.
+  std::string backend_url;  // the hosted backend (the local stand-in in the local profile)
   std::vector<std::string> allowed_storage_host_endings;
   std::string update_endpoint;
   std::string update_pubkey;

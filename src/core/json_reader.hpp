@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -149,6 +150,17 @@ struct Reader<std::vector<T>> {
   }
 };
 
+// A JSON object of text keys, each value read as T.
+template <class T>
+struct Reader<std::map<std::string, T>> {
+  static std::map<std::string, T> read(const Json& value) {
+    if (!value.is_object()) fail_invalid_type(value, "a map");
+    std::map<std::string, T> out;
+    for (auto it = value.begin(); it != value.end(); ++it) out.emplace(it.key(), Reader<T>::read(it.value()));
+    return out;
+  }
+};
+
 // Any JSON value, taken as it stands (for free-form maps such as field mappings).
 template <>
 struct Reader<Json> {
@@ -214,7 +226,8 @@ class RecordSchema {
     const std::size_t n = array.size();
     for (std::size_t i = 0; i < fields_.size(); ++i) {
       if (i >= n)
-        fail_invalid_length(n, "struct " + name_ + " with " + std::to_string(fields_.size()) + " elements");
+        fail_invalid_length(n, "struct " + name_ + " with " + std::to_string(fields_.size()) +
+                                   (fields_.size() == 1 ? " element" : " elements"));
       fields_[i].assign(record, array[i]);
     }
     if (n > fields_.size()) fail_invalid_length(n, "fewer elements in array");

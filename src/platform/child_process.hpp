@@ -21,6 +21,11 @@ struct ProcessResult {
 ProcessResult run_process(const std::vector<std::string>& argv,
                           std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
+// Starts argv[0] (looked up on PATH) with the given arguments and returns at
+// once; the program's output is discarded and its end is not observed (it is
+// reaped in the background). Throws std::runtime_error when it cannot start.
+void start_detached(const std::vector<std::string>& argv);
+
 // Opens a file or an http(s) address with the desktop's default application
 // (xdg-open), without waiting for that application. Throws std::runtime_error
 // when the opener cannot be started or refuses.

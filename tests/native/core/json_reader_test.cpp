@@ -66,3 +66,31 @@ TEST(JsonReader, ReadsObjectAndArrayForms) {
   EXPECT_FALSE(b.city);
   EXPECT_EQ(b.count, 7);
 }
+
+namespace {
+struct Single {
+  std::optional<std::string> plate;
+  static const jr::RecordSchema<Single>& schema() {
+    static const auto s = jr::RecordSchema<Single>("Single").field("plate", &Single::plate);
+    return s;
+  }
+};
+
+template <class T>
+std::string error_reading(const Json& value) {
+  try {
+    jr::read<T>(value);
+  } catch (const jr::ReadError& e) {
+    return e.what();
+  }
+  return "";
+}
+}  // namespace
+
+TEST(JsonReader, NamesOneElementAndReadsTextMaps) {
+  using TextMap = std::map<std::string, std::string>;
+  EXPECT_EQ(error_reading<Single>(Json::array()), "invalid length 0, expected struct Single with 1 element");
+  EXPECT_EQ(error_reading<TextMap>(nullptr), "invalid type: null, expected a map");
+  EXPECT_EQ(error_reading<TextMap>(Json::parse(R"({"a":"x","b":2})")), "invalid type: integer `2`, expected a string");
+  EXPECT_EQ(jr::read<TextMap>(Json::parse(R"({"a":"x"})")), (TextMap{{"a", "x"}}));
+}

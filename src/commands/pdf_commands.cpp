@@ -1,0 +1,185 @@
+#include "commands/pdf_commands.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+#include "app/app_env.hpp"
+#include "pdf/form_error.hpp"
+#include "pdf/templates/forms.hpp"
+#include "pdf/utils/utf8.hpp"
+#include "platform/child_process.hpp"
+#include "platform/safe_path.hpp"
+
+namespace sarvelin::commands::pdf_commands {
+namespace fs = std::filesystem;
+using bridge::CommandError;
+using pdf::templates::PdfBytes;
+
+namespace {
+
+const std::string kTraversal = "Invalid path: traversal not allowed";
+
+// Draws the form; a drawing failure is the command's answer unchanged.
+template <class Draw>
+PdfBytes draw(Draw&& draw_form) {
+  try {
+    return draw_form();
+  } catch (const pdf::FormError& e) {
+    throw CommandError(e.what());
+  }
+}
+
+void check_ids(std::initializer_list<const std::string*> ids) {
+  for (const auto* id : ids)
+    if (id->find('/') != std::string::npos || id->find("..") != std::string::npos) throw CommandError(kTraversal);
+}
+
+fs::path create_folder(const app::AppEnv& env, const std::string& relative_folder) {
+  const fs::path folder = env.data_dir / relative_folder;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) throw CommandError("Failed to create documents directory: " + ec.message());
+  return folder;
+}
+
+std::string seconds_since_epoch() {
+  using namespace std::chrono;
+  return std::to_string(duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
+}
+
+// Writes the bytes under a temporary name beside the target and renames it
+// into place, so a failed write never leaves a partial file over a good one.
+void write_replacing(const fs::path& target, const PdfBytes& bytes) {
+  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) throw CommandError("Failed to write PDF file: " + std::string(std::strerror(errno)));
+  std::size_t written = 0;
+  int error = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    throw CommandError("Failed to write PDF file: " + std::string(std::strerror(error)));
+  }
+}
+
+// Steps after drawing, shared by the six generating commands.
+std::string store(const app::AppEnv& env, const PdfBytes& bytes, const std::string& relative_folder,
+                  const std::string& prefix, const std::string* id) {
+  const fs::path folder = create_folder(env, relative_folder);
+  const std::string file_name = prefix + (id != nullptr ? *id : seconds_since_epoch()) + ".pdf";
+  write_replacing(folder / file_name, bytes);
+  return relative_folder + "/" + file_name;
+}
+
+// The one check of a relative path given to delete_pdf, get_pdf_path and
+// open_pdf; answers the joined path of an existing entry inside the folder.
+fs::path checked_path(const app::AppEnv& env, const std::string& relative_path) {
+  const fs::path joined = env.data_dir / relative_path;
+  if (relative_path.find("..") != std::string::npos) throw CommandError(kTraversal);
+  std::error_code ec;
+  const fs::path canonical = fs::canonical(joined, ec);
+  if (ec) throw CommandError("Invalid path: " + ec.message());
+  if (!platform::confined_path(canonical.string(), {env.data_dir})) throw CommandError("Path outside allowed directory");
+  if (!fs::exists(joined, ec)) throw CommandError("PDF file not found: " + relative_path);
+  return joined;
+}
+
+}  // namespace
+
+Json generate_invoice_pdf(const bridge::Args& args, const app::AppEnv& env) {
+  const auto data = args.get<pdf::models::InvoiceData>("data");
+  const auto invoice_id = args.get<std::string>("invoiceId");
+  const auto student_id = args.get<std::string>("studentId");
+  const auto bytes = draw([&] { return pdf::templates::generate_invoice(data); });
+  check_ids({&invoice_id, &student_id});
+  return store(env, bytes, "documents/" + student_id, "invoice_", &invoice_id);
+}
+
+Json generate_receipt_pdf(const bridge::Args& args, const app::AppEnv& env) {
+  const auto data = args.get<pdf::models::ReceiptData>("data");
+  const auto payment_id = args.get<std::string>("paymentId");
+  const auto bytes = draw([&] { return pdf::templates::generate_receipt(data); });
+  check_ids({&payment_id});
+  return store(env, bytes, "documents/receipts", "receipt_", &payment_id);
+}
+
+Json generate_contract_pdf(const bridge::Args& args, const app::AppEnv& env) {
+  const auto data = args.get<pdf::models::ContractData>("data");
+  const auto student_id = args.get<std::string>("studentId");
+  const auto enrollment_id = args.get<std::string>("enrollmentId");
+  const auto bytes = draw([&] { return pdf::templates::generate_contract(data, env.data_dir); });
+  check_ids({&student_id, &enrollment_id});
+  return store(env, bytes, "documents/" + student_id, "contract_", &enrollment_id);
+}
+
+Json generate_certificate_pdf(const bridge::Args& args, const app::AppEnv& env) {
+  const auto data = args.get<pdf::models::CertificateData>("data");
+  const auto student_id = args.get<std::string>("studentId");
+  const auto bytes = draw([&] { return pdf::templates::generate_certificate(data); });
+  check_ids({&student_id});
+  return store(env, bytes, "documents/" + student_id, "certificate_", nullptr);
+}
+
+Json generate_exam_request_pdf(const bridge::Args& args, const app::AppEnv& env) {
+  const auto data = args.get<pdf::models::ExamRequestData>("data");
+  const auto student_id = args.get<std::string>("studentId");
+  const auto bytes = draw([&] { return pdf::templates::generate_exam_request(data); });
+  check_ids({&student_id});
+  return store(env, bytes, "documents/" + student_id, "exam_request_", nullptr);
+}
+
+Json generate_criminal_record_consent_pdf(const bridge::Args& args, const app::AppEnv& env) {
+  const auto data = args.get<pdf::models::CriminalRecordConsentData>("data");
+  const auto student_id = args.get<std::string>("studentId");
+  const auto bytes = draw([&] { return pdf::templates::generate_criminal_record_consent(data); });
+  check_ids({&student_id});
+  return store(env, bytes, "documents/" + student_id, "criminal_record_consent_", nullptr);
+}
+
+Json delete_pdf(const bridge::Args& args, const app::AppEnv& env) {
+  const auto relative_path = args.get<std::string>("relativePath");
+  const fs::path path = checked_path(env, relative_path);
+  std::error_code ec;
+  if (fs::is_directory(fs::symlink_status(path, ec))) throw CommandError("Failed to delete PDF: Is a directory");
+  if (!fs::remove(path, ec) || ec) throw CommandError("Failed to delete PDF: " + ec.message());
+  return nullptr;
+}
+
+Json get_pdf_path(const bridge::Args& args, const app::AppEnv& env) {
+  const auto relative_path = args.get<std::string>("relativePath");
+  const std::string path = checked_path(env, relative_path).string();
+  if (!pdf::utils::is_valid_utf8(path)) throw CommandError("Invalid file path");
+  return path;
+}
+
+Json open_pdf(const bridge::Args& args, const app::AppEnv& env) {
+  const auto relative_path = args.get<std::string>("relativePath");
+  const fs::path path = checked_path(env, relative_path);
+  try {
+    platform::open_with_default_app(path.string());
+  } catch (const std::exception& e) {
+    throw CommandError(std::string("Failed to open PDF: ") + e.what());
+  }
+  return nullptr;
+}
+
+}  // namespace sarvelin::commands::pdf_commands

@@ -1,0 +1,95 @@
+#include "documents/document_dirs.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "bridge/command.hpp"
+#include "documents/text_utils.hpp"
+#include "platform/safe_path.hpp"
+
+namespace sarvelin::documents {
+namespace fs = std::filesystem;
+namespace {
+
+fs::path data_dir(const app::AppEnv& env) {
+  if (env.data_dir.empty()) throw bridge::CommandError("Failed to get app data directory: no data folder is known");
+  return env.data_dir;
+}
+
+fs::path created(const fs::path& dir, const std::string& message) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) throw bridge::CommandError(message + ec.message());
+  return dir;
+}
+
+}  // namespace
+
+fs::path get_documents_dir(const app::AppEnv& env) {
+  return created(data_dir(env) / "documents", "Failed to create documents directory: ");
+}
+
+fs::path get_templates_dir(const app::AppEnv& env) {
+  return created(get_documents_dir(env) / "templates", "Failed to create templates directory: ");
+}
+
+fs::path get_student_docs_dir(const app::AppEnv& env, const std::string& student_id) {
+  return created(get_documents_dir(env) / "generated" / student_id, "Failed to create student documents directory: ");
+}
+
+fs::path get_downloads_dir(const app::AppEnv& env) {
+  if (env.downloads_dir.empty()) throw bridge::CommandError("Could not find Downloads folder");
+  std::error_code ec;
+  fs::create_directories(env.downloads_dir, ec);
+  if (ec) throw bridge::CommandError("Could not find Downloads folder");
+  return env.downloads_dir;
+}
+
+fs::path validate_file_path(const std::string& input, const app::AppEnv& env) {
+  if (input.find("..") != std::string::npos) throw bridge::CommandError("Invalid file path: path traversal detected");
+  std::error_code ec;
+  const fs::path canonical = fs::canonical(input, ec);
+  if (ec) throw bridge::CommandError("Invalid file path: " + ec.message());
+  for (const auto& root : {env.data_dir, env.downloads_dir}) {
+    if (root.empty()) continue;
+    const fs::path canonical_root = fs::canonical(root, ec);
+    if (!ec && platform::is_inside(canonical, canonical_root)) return canonical;
+  }
+  throw bridge::CommandError("File path is outside allowed directories");
+}
+
+bool is_safe_download_name(std::string_view name) {
+  return name.find("..") == std::string_view::npos && name.find_first_of("/\\") == std::string_view::npos;
+}
+
+void write_file_replacing(const fs::path& target, std::string_view bytes) {
+  const fs::path temp = target.parent_path() / ("." + target.filename().native() + "." + uuid_v4() + ".part");
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) throw std::system_error(errno, std::generic_category());
+  auto fail = [&](int err) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw std::system_error(err, std::generic_category());
+  };
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(errno);
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) fail(errno);
+  if (::close(fd) != 0) {
+    ::unlink(temp.c_str());
+    throw std::system_error(errno, std::generic_category());
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    throw std::system_error(err, std::generic_category());
+  }
+}
+
+}  // namespace sarvelin::documents

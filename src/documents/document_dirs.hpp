@@ -1,0 +1,33 @@
+// The document folders under the application data folder, the user's
+// Downloads folder, and the one check for file paths that come from the page.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "app/app_env.hpp"
+
+namespace sarvelin::documents {
+
+// Each getter creates its folder (with missing parents) and returns it; on
+// failure it throws bridge::CommandError with the folder's message.
+std::filesystem::path get_documents_dir(const app::AppEnv& env);
+std::filesystem::path get_templates_dir(const app::AppEnv& env);
+std::filesystem::path get_student_docs_dir(const app::AppEnv& env, const std::string& student_id);
+std::filesystem::path get_downloads_dir(const app::AppEnv& env);
+
+// A path from the page: no "..", made canonical (so the file must exist), and
+// inside the data folder or the Downloads folder. Returns the canonical path;
+// throws bridge::CommandError otherwise.
+std::filesystem::path validate_file_path(const std::string& input, const app::AppEnv& env);
+
+// A file name written into Downloads: no "..", "/" or "\".
+bool is_safe_download_name(std::string_view name);
+
+// Writes `bytes` to `target` through a temporary file in the same folder and a
+// rename, so a failed write never leaves a half-written file under the name.
+// Throws std::system_error.
+void write_file_replacing(const std::filesystem::path& target, std::string_view bytes);
+
+}  // namespace sarvelin::documents

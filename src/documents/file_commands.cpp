@@ -1,0 +1,140 @@
+#include "documents/file_commands.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include "documents/base64.hpp"
+#include "documents/document_dirs.hpp"
+#include "documents/html_to_pdf/converter.hpp"
+#include "documents/text_utils.hpp"
+#include "platform/child_process.hpp"
+
+namespace sarvelin::documents {
+namespace fs = std::filesystem;
+namespace {
+
+void open_or_fail(const fs::path& path, const std::string& message) {
+  try {
+    platform::open_with_default_app(path.native());
+  } catch (const std::exception& e) {
+    throw bridge::CommandError(message + e.what());
+  }
+}
+
+}  // namespace
+
+Json generate_pdf_from_html(const bridge::Args& args, const app::AppEnv& env) {
+  const auto html = args.get<std::string>("htmlContent");
+  const auto template_name = args.get<std::string>("templateFilename");
+  const auto output_name = args.get<std::string>("outputFilename");
+  const fs::path downloads = get_downloads_dir(env);
+  if (!is_safe_download_name(output_name)) throw bridge::CommandError("Invalid output filename");
+  const fs::path output = downloads / output_name;
+  html_to_pdf::html_to_pdf(html, output,
+                           template_name == "caiet-cursant.html" ? html_to_pdf::Orientation::Landscape
+                                                                 : html_to_pdf::Orientation::Portrait);
+  open_or_fail(output, "Failed to open PDF: ");
+  return path_text(output);
+}
+
+Json save_and_open_pdf(const bridge::Args& args, const app::AppEnv& env) {
+  const auto encoded = args.get<std::string>("pdfBase64");
+  const auto name = args.get<std::string>("filename");
+  std::string bytes;
+  try {
+    bytes = decode_base64(encoded);
+  } catch (const std::exception& e) {
+    throw bridge::CommandError(std::string("Failed to decode base64: ") + e.what());
+  }
+  const fs::path downloads = get_downloads_dir(env);
+  if (!is_safe_download_name(name)) throw bridge::CommandError("Invalid filename");
+  const fs::path output = downloads / name;
+  try {
+    write_file_replacing(output, bytes);
+  } catch (const std::system_error& e) {
+    throw bridge::CommandError("Failed to write PDF to Downloads: " + e.code().message());
+  }
+  open_or_fail(output, "Failed to open PDF: ");
+  return path_text(output);
+}
+
+Json open_document(const bridge::Args& args, const app::AppEnv& env) {
+  const fs::path path = validate_file_path(args.get<std::string>("filePath"), env);
+  open_or_fail(path, "Failed to open document: ");
+  return nullptr;
+}
+
+Json download_document(const bridge::Args& args, const app::AppEnv& env) {
+  const fs::path source = validate_file_path(args.get<std::string>("filePath"), env);
+  std::error_code ec;
+  if (!fs::exists(source, ec)) throw bridge::CommandError("Source file does not exist: " + path_text(source));
+  const fs::path name = source.filename();
+  if (name.empty()) throw bridge::CommandError("Could not extract filename from path");
+  const fs::path target = get_downloads_dir(env) / name;
+  // Already the file in Downloads: copying it onto itself would empty it.
+  if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) return path_text(target);
+  if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec) || ec)
+    throw bridge::CommandError("Failed to copy file to Downloads: " + ec.message());
+  return path_text(target);
+}
+
+Json print_document(const bridge::Args& args, const app::AppEnv& env) {
+  const fs::path path = validate_file_path(args.get<std::string>("filePath"), env);
+  try {
+    platform::start_detached({"lpr", path.native()});
+  } catch (const std::exception& e) {
+    throw bridge::CommandError(std::string("Failed to print: ") + e.what());
+  }
+  return nullptr;
+}
+
+Json delete_document_file(const bridge::Args& args, const app::AppEnv& env) {
+  const fs::path path = validate_file_path(args.get<std::string>("filePath"), env);
+  std::error_code ec;
+  if (!fs::remove(path, ec) || ec)
+    throw bridge::CommandError("Failed to delete document: " + (ec ? ec.message() : std::string("not removed")));
+  return nullptr;
+}
+
+Json save_template_file(const bridge::Args& args, const app::AppEnv& env) {
+  const auto template_type = args.get<std::string>("templateType");
+  const auto file_name = args.get<std::string>("fileName");
+  const auto file_data = args.get<std::string>("fileData");
+  const fs::path dir = get_templates_dir(env);
+  std::string bytes;
+  try {
+    bytes = decode_base64(file_data);
+  } catch (const std::exception& e) {
+    throw bridge::CommandError(std::string("Failed to decode file data: ") + e.what());
+  }
+  if (!is_plain_name(template_type) || template_type.find("..") != std::string::npos)
+    throw bridge::CommandError("Failed to save template file: invalid template type");
+  const std::string last = fs::path(file_name).filename().string();
+  const auto dot = last.rfind('.');
+  const std::string extension = dot == std::string::npos ? "docx" : last.substr(dot + 1);
+  const std::string new_name = template_type + "_" + uuid_v4() + "." + extension;
+  if (!is_plain_name(new_name))
+    throw bridge::CommandError("Failed to save template file: invalid file name");
+  try {
+    write_file_replacing(dir / new_name, bytes);
+  } catch (const std::system_error& e) {
+    throw bridge::CommandError("Failed to save template file: " + e.code().message());
+  }
+  return new_name;
+}
+
+Json list_template_files(const bridge::Args&, const app::AppEnv& env) {
+  const fs::path dir = get_templates_dir(env);
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) throw bridge::CommandError("Failed to read templates directory: " + ec.message());
+  Json names = Json::array();
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const std::string name = it->path().filename().native();
+    if (is_valid_utf8(name)) names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace sarvelin::documents

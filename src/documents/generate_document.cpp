@@ -1,0 +1,95 @@
+#include "documents/generate_document.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "documents/base64.hpp"
+#include "documents/data_map.hpp"
+#include "documents/document_dirs.hpp"
+#include "documents/html_to_pdf/converter.hpp"
+#include "documents/text_utils.hpp"
+#include "platform/safe_path.hpp"
+
+namespace sarvelin::documents {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kLandscapeTemplate = "caiet-cursant.html";
+
+std::optional<std::string> read_image(const std::optional<std::string>& path, const fs::path& image_cache) {
+  if (!path) return std::nullopt;
+  // Only images the cache wrote: the page cannot make us inline any file.
+  const auto confined = platform::confined_path(*path, {image_cache});
+  if (!confined) return std::nullopt;
+  std::ifstream in(*confined, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return encode_base64(bytes.str());
+}
+
+std::string template_name(const std::string& template_path) {
+  const auto slash = template_path.rfind('/');
+  return slash == std::string::npos ? template_path : template_path.substr(slash + 1);
+}
+
+bool is_inside_canonical(const fs::path& path, const fs::path& root) {
+  std::error_code ec;
+  const fs::path canonical = fs::canonical(path, ec);
+  return !ec && platform::is_inside(canonical, root);
+}
+
+}  // namespace
+
+SchoolImages load_school_images(const SchoolData& school, const app::AppEnv& env) {
+  const fs::path cache = env.data_dir / "image_cache";
+  return SchoolImages{read_image(school.logo_cached_path, cache),
+                      read_image(school.director_signature_cached_path, cache),
+                      read_image(school.manager_signature_cached_path, cache),
+                      read_image(school.secretary_signature_cached_path, cache),
+                      read_image(school.stamp_cached_path, cache)};
+}
+
+std::string fill_document(const GenerateDocumentRequest& request, const app::AppEnv& env,
+                          const TemplateSource& templates) {
+  const DataMap map = build_data_map(request);
+  const std::string html = get_bundled_template(template_name(request.template_path), templates);
+  return replace_placeholders(replace_image_placeholders(html, load_school_images(request.school, env)), map);
+}
+
+fs::path generate_document(const GenerateDocumentRequest& request, const app::AppEnv& env,
+                           const TemplateSource& templates) {
+  const std::string name = template_name(request.template_path);
+  const std::string html = fill_document(request, env, templates);
+
+  const fs::path relative(request.output_path);
+  if (request.output_path.empty() || relative.is_absolute() || request.output_path.find("..") != std::string::npos ||
+      !is_plain_name(request.student.id))
+    throw bridge::CommandError("Invalid output path");
+
+  const fs::path folder = get_student_docs_dir(env, request.student.id);
+  const fs::path output = folder / relative;
+  std::error_code ec;
+  fs::create_directories(output.parent_path(), ec);
+  if (ec) throw bridge::CommandError("Failed to create output directory: " + ec.message());
+
+  fs::path canonical_folder = fs::canonical(folder, ec);
+  if (ec) canonical_folder = folder;
+  if (!is_inside_canonical(output.parent_path(), canonical_folder) ||
+      (fs::exists(fs::symlink_status(output, ec)) && !is_inside_canonical(output, canonical_folder)))
+    throw bridge::CommandError("Path traversal detected");
+
+  const auto orientation = name == kLandscapeTemplate ? html_to_pdf::Orientation::Landscape
+                                                      : html_to_pdf::Orientation::Portrait;
+  html_to_pdf::html_to_pdf(html, output, orientation);
+  return output;
+}
+
+Json generate_document_pdf(const bridge::Args& args, const app::AppEnv& env) {
+  const auto request = args.get<GenerateDocumentRequest>("request");
+  return path_text(generate_document(request, env));
+}
+
+}  // namespace sarvelin::documents

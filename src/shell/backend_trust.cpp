@@ -1,0 +1,77 @@
+#include "shell/backend_trust.hpp"
+
+#include <gio/gio.h>
+
+#include <cstdlib>
+
+#include "core/log.hpp"
+
+namespace sarvelin::shell {
+namespace {
+
+struct Probe {
+  GTlsCertificate* ca = nullptr;
+  GTlsCertificate* accepted = nullptr;
+  std::string host;
+};
+
+gboolean on_accept_certificate(GTlsConnection*, GTlsCertificate* peer, GTlsCertificateFlags, gpointer data) {
+  auto* probe = static_cast<Probe*>(data);
+  GSocketConnectable* identity = g_network_address_new(probe->host.c_str(), 0);
+  const GTlsCertificateFlags problems = g_tls_certificate_verify(peer, identity, probe->ca);
+  g_object_unref(identity);
+  if (problems != 0) return FALSE;
+  probe->accepted = G_TLS_CERTIFICATE(g_object_ref(peer));
+  return TRUE;
+}
+
+void on_client_event(GSocketClient*, GSocketClientEvent event, GSocketConnectable*, GIOStream* connection,
+                     gpointer data) {
+  if (event == G_SOCKET_CLIENT_TLS_HANDSHAKING)
+    g_signal_connect(connection, "accept-certificate", G_CALLBACK(on_accept_certificate), data);
+}
+
+}  // namespace
+
+void trust_backend_certificate(WebKitWebContext* context, const std::string& backend_url) {
+  const char* ca_file = std::getenv("SARVELIN_EXTRA_CA_FILE");
+  if (ca_file == nullptr || *ca_file == '\0' || backend_url.rfind("https://", 0) != 0) return;
+
+  GError* error = nullptr;
+  Probe probe;
+  probe.ca = g_tls_certificate_new_from_file(ca_file, &error);
+  if (probe.ca == nullptr) {
+    log::warn("shell::tls", std::string("cannot read the extra CA certificate: ") + error->message);
+    g_error_free(error);
+    return;
+  }
+  GUri* uri = g_uri_parse(backend_url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (uri == nullptr) {
+    g_object_unref(probe.ca);
+    return;
+  }
+  probe.host = g_uri_get_host(uri);
+  const int port = g_uri_get_port(uri) > 0 ? g_uri_get_port(uri) : 443;
+  g_uri_unref(uri);
+
+  GSocketClient* client = g_socket_client_new();
+  g_socket_client_set_tls(client, TRUE);
+  g_socket_client_set_timeout(client, 3);
+  g_signal_connect(client, "event", G_CALLBACK(on_client_event), &probe);
+  GSocketConnection* connection =
+      g_socket_client_connect_to_host(client, probe.host.c_str(), static_cast<guint16>(port), nullptr, &error);
+  if (connection != nullptr) {
+    g_object_unref(connection);  // the handshake, and so the check, happened while connecting
+  } else {
+    log::warn("shell::tls", std::string("backend not reachable for its certificate: ") + error->message);
+    g_error_free(error);
+  }
+  if (probe.accepted != nullptr) {
+    webkit_web_context_allow_tls_certificate_for_host(context, probe.accepted, probe.host.c_str());
+    g_object_unref(probe.accepted);
+  }
+  g_object_unref(client);
+  g_object_unref(probe.ca);
+}
+
+}  // namespace sarvelin::shell

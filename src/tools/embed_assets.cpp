@@ -1,0 +1,192 @@
+// Build step: compresses the web build and the document templates with brotli
+// into a C++ source holding the asset table, with the SHA-256 hashes that the
+// content-security policy of served pages lists.
+//
+//   embed_assets OUTPUT.cpp WEB_BUILD_DIR TEMPLATES_DIR
+#include <brotli/encode.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kStyleNoncePlaceholder = "__SARVELIN_STYLE_NONCE__";
+
+const char* kMissingWebBuild =
+    "<!doctype html><html lang=\"ro\"><head><meta charset=\"utf-8\"><title>Sarvelin</title></head>"
+    "<body><p>Interfața web nu a fost construită.</p></body></html>";
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string sha256_source(std::string_view text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(text.data(), text.size(), digest, &len, EVP_sha256(), nullptr);
+  unsigned char b64[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
+  int n = EVP_EncodeBlock(b64, digest, static_cast<int>(len));
+  return "'sha256-" + std::string(reinterpret_cast<char*>(b64), static_cast<size_t>(n)) + "'";
+}
+
+std::string compress(const std::string& data) {
+  size_t size = BrotliEncoderMaxCompressedSize(data.size());
+  if (size == 0) size = data.size() + 1024;
+  std::string out(size, '\0');
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
+                             reinterpret_cast<const uint8_t*>(data.data()), &size,
+                             reinterpret_cast<uint8_t*>(out.data()))) {
+    throw std::runtime_error("brotli compression failed");
+  }
+  out.resize(size);
+  return out;
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+// Texts of the inline <script> elements (those without a src attribute).
+std::vector<std::string> inline_scripts(const std::string& html) {
+  std::vector<std::string> out;
+  const std::string low = lower(html);
+  size_t pos = 0;
+  while ((pos = low.find("<script", pos)) != std::string::npos) {
+    size_t tag_end = low.find('>', pos);
+    if (tag_end == std::string::npos) break;
+    size_t close = low.find("</script", tag_end);
+    if (close == std::string::npos) break;
+    const std::string tag = low.substr(pos, tag_end - pos);
+    if (tag.find(" src=") == std::string::npos && tag.find("\tsrc=") == std::string::npos &&
+        tag.find("\nsrc=") == std::string::npos)
+      out.push_back(html.substr(tag_end + 1, close - tag_end - 1));
+    pos = close;
+  }
+  return out;
+}
+
+// Gives every inline <style> element a nonce attribute holding the placeholder.
+std::string mark_style_nonces(const std::string& html) {
+  std::string out;
+  const std::string low = lower(html);
+  size_t pos = 0, from = 0;
+  while ((pos = low.find("<style", pos)) != std::string::npos) {
+    const char next = pos + 6 < low.size() ? low[pos + 6] : '\0';
+    if (next != '>' && next != ' ' && next != '\t' && next != '\n') {
+      pos += 6;
+      continue;
+    }
+    out.append(html, from, pos + 6 - from);
+    out += " nonce=\"" + std::string(kStyleNoncePlaceholder) + "\"";
+    from = pos = pos + 6;
+  }
+  out.append(html, from, std::string::npos);
+  return out;
+}
+
+bool ends_with(const std::string& s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string cpp_string(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << "usage: embed_assets OUTPUT.cpp WEB_BUILD_DIR TEMPLATES_DIR\n";
+    return 2;
+  }
+  const fs::path output = argv[1], web = argv[2], templates = argv[3];
+
+  std::map<std::string, std::string> files;  // key -> content
+  if (fs::is_directory(web)) {
+    for (const auto& entry : fs::recursive_directory_iterator(web)) {
+      if (!entry.is_regular_file()) continue;
+      files["/" + fs::relative(entry.path(), web).generic_string()] = read_file(entry.path());
+    }
+  }
+  if (!files.count("/index.html")) {
+    std::cerr << "embed_assets: no web build in " << web << ", embedding a placeholder page\n";
+    files["/index.html"] = kMissingWebBuild;
+  }
+  if (fs::is_directory(templates)) {
+    for (const auto& entry : fs::directory_iterator(templates)) {
+      if (entry.is_regular_file() && entry.path().extension() == ".html")
+        files["/templates/" + entry.path().filename().string()] = read_file(entry.path());
+    }
+  }
+
+  std::ostringstream out;
+  out << "// Generated by embed_assets; do not edit.\n#include \"assets/asset_table.hpp\"\n\n"
+         "namespace sarvelin::assets {\nnamespace {\n";
+  std::vector<std::string> script_hashes;
+  std::vector<std::pair<std::string, std::vector<std::string>>> page_hashes;
+  size_t index = 0;
+  for (auto& [key, content] : files) {
+    if (ends_with(key, ".js")) script_hashes.push_back(sha256_source(content));
+    // Templates stay exactly as authored: their text is hashed into document snapshots.
+    if (ends_with(key, ".html") && key.rfind("/templates/", 0) != 0) {
+      std::vector<std::string> hashes;
+      for (const auto& script : inline_scripts(content)) hashes.push_back(sha256_source(script));
+      if (!hashes.empty()) page_hashes.emplace_back(key, hashes);
+      content = mark_style_nonces(content);
+    }
+    const std::string packed = compress(content);
+    out << "const unsigned char data_" << index++ << "[] = {";
+    for (size_t i = 0; i < packed.size(); ++i) {
+      if (i % 24 == 0) out << "\n";
+      out << static_cast<unsigned>(static_cast<unsigned char>(packed[i])) << ",";
+    }
+    out << "};\n";
+  }
+  out << "const AssetEntry entries[] = {\n";
+  index = 0;
+  for (const auto& [key, content] : files) {
+    out << "  {" << cpp_string(key) << ", data_" << index << "},\n";
+    ++index;
+  }
+  out << "};\nconst std::string_view scripts[] = {\"\",\n";
+  for (const auto& h : script_hashes) out << "  " << cpp_string(h) << ",\n";
+  out << "};\n";
+  index = 0;
+  for (const auto& [key, hashes] : page_hashes) {
+    out << "const std::string_view page_" << index++ << "[] = {\n";
+    for (const auto& h : hashes) out << "  " << cpp_string(h) << ",\n";
+    out << "};\n";
+  }
+  out << "}  // namespace\n\n"
+         "std::span<const AssetEntry> asset_entries() { return entries; }\n"
+         "std::span<const std::string_view> script_hashes() { return std::span(scripts).subspan(1); }\n"
+         "std::span<const std::string_view> page_hashes(std::string_view key) {\n  (void)key;\n";
+  index = 0;
+  for (const auto& [key, hashes] : page_hashes)
+    out << "  if (key == " << cpp_string(key) << ") return page_" << index++ << ";\n";
+  out << "  return {};\n}\n\n}  // namespace sarvelin::assets\n";
+
+  const std::string text = out.str();
+  if (fs::exists(output) && read_file(output) == text) return 0;  // keep the timestamp: no rebuild
+  fs::create_directories(output.parent_path());
+  std::ofstream(output, std::ios::binary) << text;
+  return 0;
+}

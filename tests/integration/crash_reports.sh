@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The crash reporter: silent without SENTRY_DSN; with it, a failed start-up is
+# reported with the release and the environment "production".
+set -euo pipefail
+build=${SARVELIN_BUILD_DIR:?}
+if [[ -z "${DISPLAY:-}" ]]; then exec xvfb-run -a bash "$0" "$@"; fi
+scratch=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT
+export HOME=$scratch XDG_CACHE_HOME=$scratch/cache
+touch "$scratch/not-a-folder"
+
+# A one-shot collector on loopback that records request bodies.
+cat > "$scratch/collector.py" <<'PY'
+import http.server, sys
+class H(http.server.BaseHTTPRequestHandler):
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get('Content-Length', 0)))
+        with open(sys.argv[2], 'ab') as f:
+            f.write(self.path.encode() + b' ' + self.headers.get('X-Sentry-Auth', '').encode() + b'\n' + body + b'\n')
+        self.send_response(200); self.end_headers(); self.wfile.write(b'{}')
+    def log_message(self, *a): pass
+s = http.server.HTTPServer(('127.0.0.1', 0), H)
+open(sys.argv[1], 'w').write(str(s.server_address[1]))
+s.serve_forever()
+PY
+python3 "$scratch/collector.py" "$scratch/port" "$scratch/reports" &
+for _ in $(seq 50); do [[ -s "$scratch/port" ]] && break; sleep 0.1; done
+port=$(cat "$scratch/port")
+
+run_failing_start() {
+  set +e
+  XDG_DATA_HOME=$scratch/not-a-folder timeout 120 "$build/sarvelin" > "$scratch/app.log" 2>&1
+  local code=$?
+  set -e
+  [[ $code == 101 ]] || { echo "FAIL: exit code $code"; cat "$scratch/app.log"; exit 1; }
+}
+
+unset SENTRY_DSN
+run_failing_start
+[[ ! -s "$scratch/reports" ]] || { echo "FAIL: reported without SENTRY_DSN"; exit 1; }
+
+SENTRY_DSN="http://publickey@127.0.0.1:$port/42" run_failing_start
+for _ in $(seq 50); do [[ -s "$scratch/reports" ]] && break; sleep 0.1; done
+grep -q '^/api/42/store/ Sentry sentry_version=7, sentry_client=sarvelin@2.4.3, sentry_key=publickey' "$scratch/reports" || { echo "FAIL: no report"; cat "$scratch/reports" "$scratch/app.log"; exit 1; }
+grep -q '"release":"sarvelin@2.4.3"' "$scratch/reports" || { echo "FAIL: release missing"; exit 1; }
+grep -q '"environment":"production"' "$scratch/reports" || { echo "FAIL: environment missing"; exit 1; }
+grep -q 'Failed to setup app: error encountered during setup hook: ' "$scratch/reports" || { echo "FAIL: message missing"; exit 1; }
+echo "crash reports: all checks passed"

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "pdf/document.hpp"
+#include "pdf/fonts/fonts.hpp"
+#include "pdf/images.hpp"
+#include "pdf/utils/utf8.hpp"
+
+using namespace sarvelin::pdf;
+
+namespace {
+const std::filesystem::path kFixtures = std::filesystem::path(SARVELIN_SOURCE_DIR) / "tests/fixtures/pdf";
+}
+
+// A Romanian letter must advance the pen by its own width in the standard
+// font metrics (units per 1000 of the size), or the next letter is drawn over it.
+TEST(PageToolkit, RomanianLettersHaveTheirFontWidths) {
+  Document doc("Probă");
+  struct Case {
+    std::string letter;
+    int regular, bold;
+  };
+  const std::vector<Case> cases = {{"ă", 556, 556}, {"â", 556, 556}, {"î", 278, 278}, {"ș", 500, 556},
+                                   {"ț", 278, 333}, {"Ă", 667, 722}, {"Â", 667, 722}, {"Î", 278, 278},
+                                   {"Ș", 667, 667}, {"Ț", 611, 611}, {"ţ", 278, 333}, {"Ţ", 611, 611},
+                                   {"t", 278, 333}, {"T", 611, 611}};
+  const double mm_per_unit_at_10pt = 10.0 / 1000 * 25.4 / 72;
+  for (const auto& c : cases) {
+    EXPECT_NEAR(doc.text_width_mm(c.letter, R, 10), c.regular * mm_per_unit_at_10pt, 1e-9) << c.letter;
+    EXPECT_NEAR(doc.text_width_mm(c.letter, B, 10), c.bold * mm_per_unit_at_10pt, 1e-9) << c.letter << " bold";
+  }
+}
+
+TEST(PageToolkit, EachCharacterGoesToAnEncodingThatHoldsIt) {
+  auto runs = fonts::encode_runs("Țară • ș\n");
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_EQ(runs[0].encoding, 1u);  // Ț
+  EXPECT_EQ(runs[1].encoding, 0u);  // "ară "
+  EXPECT_EQ(runs[1].bytes, "ar\xE3 ");
+  EXPECT_EQ(runs[2].encoding, 1u);  // the bullet is not in the first encoding
+  EXPECT_EQ(runs[3].bytes, " \xBA ");  // the line break is drawn as a space
+  EXPECT_EQ(fonts::encode_runs("漢")[0].bytes, "?");
+}
+
+TEST(PageToolkit, UpperCasesRomanianText) {
+  EXPECT_EQ(utils::to_upper("Cluj"), "CLUJ");
+  EXPECT_EQ(utils::to_upper("Brașov-Argeș, țară îmbrăcată"), "BRAȘOV-ARGEȘ, ȚARĂ ÎMBRĂCATĂ");
+  EXPECT_EQ(utils::to_upper("şţ éß"), "ŞŢ ÉSS");
+}
+
+TEST(PageToolkit, DamagedImagesAreRefusedWithoutCrashing) {
+  const auto root = kFixtures;
+  EXPECT_TRUE(load_cached_image((kFixtures / "stamp.png").string(), root));
+  EXPECT_FALSE(load_cached_image((kFixtures / "truncated.png").string(), root));
+  EXPECT_FALSE(load_cached_image((kFixtures / "not_an_image.png").string(), root));
+  EXPECT_FALSE(load_cached_image((kFixtures / "missing.png").string(), root));
+  EXPECT_FALSE(load_cached_image(std::string("tests/fixtures/pdf/stamp.png"), root));  // not absolute
+  EXPECT_FALSE(load_cached_image((kFixtures / "stamp.png").string(), kFixtures / "elsewhere"));
+  EXPECT_FALSE(load_cached_image(std::nullopt, root));
+
+  // A PNG cut anywhere before its closing chunk is refused.
+  std::ifstream in(kFixtures / "stamp.png", std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (std::size_t n = 0; n + 12 < bytes.size(); n += 7)
+    EXPECT_FALSE(decode_png(std::span(bytes.data(), n))) << n;
+  auto whole = decode_png(bytes);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->width, 240u);
+  EXPECT_EQ(whole->alpha.size(), 240u * 240u);
+}
+
+TEST(PageToolkit, FlowMovesABlockThatWouldLeaveThePage) {
+  Document doc("Probă");
+  Flow flow(doc, 15);
+  EXPECT_FALSE(flow.keep(100, 20));
+  EXPECT_EQ(doc.page_count(), 1);
+  EXPECT_TRUE(flow.keep(40, 10));
+  EXPECT_EQ(doc.page_count(), 2);
+  EXPECT_DOUBLE_EQ(doc.offset(), 277 - 40);  // the block's top lands at the top of the new page
+  EXPECT_FALSE(flow.keep(40, 10));
+  auto bytes = doc.save();
+  ASSERT_GT(bytes.size(), 100u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "%PDF-1.3");
+}
+
+// Commands run side by side on the worker pool; forms share no drawing state.
+TEST(PageToolkit, FormsDrawnInParallelThreads) {
+  std::vector<std::thread> threads;
+  std::atomic<int> drawn{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 5; ++i) {
+        Document doc("Chitanță");
+        doc.centred("Școala de Șoferi Țara Bârsei", B, 18, 270);
+        if (doc.save().size() > 100) ++drawn;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(drawn.load(), 20);
+}
