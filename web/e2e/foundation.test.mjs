@@ -205,6 +205,10 @@ describe('web interface against the local backend', () => {
       await context.route(`${backendUrl}/**`, (route) => route.abort('internetdisconnected'));
       await page.getByRole('button', { name: 'Deconectare' }).click();
       await page.waitForURL(`${baseUrl}/login`);
+      await page.getByPlaceholder('Adresa de email').fill(school.email);
+      await page.getByPlaceholder('Parolă').fill(school.password);
+      await page.getByRole('button', { name: 'Autentificare' }).click();
+      await page.getByText('Conexiune indisponibilă. Verificați internetul și reîncercați.').waitFor();
       await context.unroute(`${backendUrl}/**`);
       await page.goto(`${baseUrl}/dashboard`);
       await page.waitForURL(`${baseUrl}/login`);
