@@ -40,4 +40,4 @@ if ! kill -0 "$server" 2>/dev/null; then
   exit 1
 fi
 
-node --experimental-websocket --test --test-concurrency=1 e2e/
+node --experimental-websocket --test --test-concurrency=1 "$@" e2e/

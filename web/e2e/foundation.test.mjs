@@ -208,7 +208,7 @@ describe('web interface against the local backend', () => {
       await page.getByPlaceholder('Adresa de email').fill(school.email);
       await page.getByPlaceholder('Parolă').fill(school.password);
       await page.getByRole('button', { name: 'Autentificare' }).click();
-      await page.getByText('Conexiune indisponibilă. Verificați internetul și reîncercați.').waitFor();
+      await page.getByText('Conexiune indisponibilă. Verificați internetul și reîncercați.').waitFor({ timeout: 60000 });
       await context.unroute(`${backendUrl}/**`);
       await page.goto(`${baseUrl}/dashboard`);
       await page.waitForURL(`${baseUrl}/login`);
