@@ -101,6 +101,12 @@ describe('web interface against the local backend', () => {
       await page.reload();
       await page.getByRole('button', { name: 'Extinde meniul' }).waitFor();
 
+      // The users row wins over a stale stored school id, and names the actor.
+      await page.evaluate(() => localStorage.setItem('schoolId', '00000000-0000-0000-0000-000000000000'));
+      await page.reload();
+      await page.waitForFunction((id) => localStorage.getItem('schoolId') === id, school.schoolId);
+      assert.match(await page.evaluate(() => localStorage.getItem('appUserId') ?? ''), /^[0-9a-f-]{36}$/);
+
       // A persisted session skips the sign-in form.
       await page.goto(`${baseUrl}/login`);
       await page.waitForURL(`${baseUrl}/dashboard`);
@@ -183,6 +189,13 @@ describe('web interface against the local backend', () => {
   it('shows the invalid-link message without a session or tokens', async () => {
     const { page, close } = await openPage();
     try {
+      // The start page leaves no history entry behind.
+      await page.goto(`${baseUrl}/privacy-policy`);
+      await page.goto(`${baseUrl}/`);
+      await page.waitForURL(`${baseUrl}/login`);
+      await page.goBack();
+      await page.waitForURL(`${baseUrl}/privacy-policy`);
+
       await page.goto(`${baseUrl}/reset-password`);
       await page.getByText('Link-ul de resetare este invalid sau a expirat.').waitFor();
       await page.goto(`${baseUrl}/x`);
