@@ -19,16 +19,11 @@ if ! grep -rqs -- "$BACKEND_ANON_KEY" build/_app; then
   PUBLIC_BACKEND_URL=$BACKEND_URL PUBLIC_BACKEND_ANON_KEY=$BACKEND_ANON_KEY npm run build --silent >/dev/null
 fi
 
-# The database owner's shell, for the one fixture step no user may take (naming a super administrator).
-if [[ -z ${BACKEND_SQL:-} ]]; then
-  db_port=$(sed -n 's/^db_port=//p' "$SARVELIN_SOURCE_DIR/backend/data/ports" 2>/dev/null || true)
-  if [[ -n $db_port ]]; then
-    if [[ $(id -u) -eq 0 ]]; then
-      export BACKEND_SQL="runuser -u postgres -- psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p $db_port -d sarvelin"
-    else
-      export BACKEND_SQL="psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p $db_port -d sarvelin"
-    fi
-  fi
+# The database administrator, for the one fixture step no user may take (naming a super administrator).
+data_dir=$(dirname "$(dirname "$BACKEND_CA")")
+if [[ -z ${BACKEND_SQL:-} && -f $data_dir/ports && -f $data_dir/secrets/db_admin_password ]]; then
+  db_port=$(sed -n 's/^db_port=//p' "$data_dir/ports")
+  export BACKEND_SQL="PGPASSWORD=\$(cat '$data_dir/secrets/db_admin_password') psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p $db_port -U sarvelin_admin -d sarvelin"
 fi
 
 port=${WEB_E2E_PORT:-4173}
@@ -40,5 +35,9 @@ for _ in $(seq 1 100); do
   curl -fsS -o /dev/null "$WEB_BASE_URL/login" 2>/dev/null && break
   sleep 0.1
 done
+if ! kill -0 "$server" 2>/dev/null; then
+  echo "The web interface could not be served on port $port (in use?); the backend accepts reset links only for its known addresses." >&2
+  exit 1
+fi
 
-node --test --test-concurrency=1 e2e/
+node --experimental-websocket --test --test-concurrency=1 "$@" e2e/

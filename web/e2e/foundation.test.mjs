@@ -27,7 +27,7 @@ async function signIn(page, email, password) {
   await page.getByPlaceholder('Parolă').fill(password);
   await page.getByPlaceholder('Parolă').press('Enter');
   await page.waitForURL(`${baseUrl}/dashboard`);
-  await page.getByRole('navigation').getByRole('link', { name: 'Cursanți' }).waitFor();
+  await page.getByRole('navigation', { name: 'Meniu principal' }).getByRole('link', { name: 'Cursanți' }).waitFor();
 }
 
 describe('web interface against the local backend', () => {
@@ -83,7 +83,7 @@ describe('web interface against the local backend', () => {
 
       await signIn(page, school.email, school.password);
       await page.getByTestId('sidebar-school').filter({ hasText: school.name }).waitFor();
-      const nav = page.getByRole('navigation');
+      const nav = page.getByRole('navigation', { name: 'Meniu principal' });
       for (const [label, path, heading] of menu) {
         await nav.getByRole('link', { name: label }).click();
         await page.waitForURL(`${baseUrl}${path}`);
@@ -100,6 +100,12 @@ describe('web interface against the local backend', () => {
       await page.getByRole('button', { name: 'Minimizează' }).click();
       await page.reload();
       await page.getByRole('button', { name: 'Extinde meniul' }).waitFor();
+
+      // The users row wins over a stale stored school id, and names the actor.
+      await page.evaluate(() => localStorage.setItem('schoolId', '00000000-0000-0000-0000-000000000000'));
+      await page.reload();
+      await page.waitForFunction((id) => localStorage.getItem('schoolId') === id, school.schoolId);
+      assert.match(await page.evaluate(() => localStorage.getItem('appUserId') ?? ''), /^[0-9a-f-]{36}$/);
 
       // A persisted session skips the sign-in form.
       await page.goto(`${baseUrl}/login`);
@@ -183,6 +189,13 @@ describe('web interface against the local backend', () => {
   it('shows the invalid-link message without a session or tokens', async () => {
     const { page, close } = await openPage();
     try {
+      // The start page leaves no history entry behind.
+      await page.goto(`${baseUrl}/privacy-policy`);
+      await page.goto(`${baseUrl}/`);
+      await page.waitForURL(`${baseUrl}/login`);
+      await page.goBack();
+      await page.waitForURL(`${baseUrl}/privacy-policy`);
+
       await page.goto(`${baseUrl}/reset-password`);
       await page.getByText('Link-ul de resetare este invalid sau a expirat.').waitFor();
       await page.goto(`${baseUrl}/x`);
@@ -205,6 +218,10 @@ describe('web interface against the local backend', () => {
       await context.route(`${backendUrl}/**`, (route) => route.abort('internetdisconnected'));
       await page.getByRole('button', { name: 'Deconectare' }).click();
       await page.waitForURL(`${baseUrl}/login`);
+      await page.getByPlaceholder('Adresa de email').fill(school.email);
+      await page.getByPlaceholder('Parolă').fill(school.password);
+      await page.getByRole('button', { name: 'Autentificare' }).click();
+      await page.getByText('Conexiune indisponibilă. Verificați internetul și reîncercați.').waitFor({ timeout: 60000 });
       await context.unroute(`${backendUrl}/**`);
       await page.goto(`${baseUrl}/dashboard`);
       await page.waitForURL(`${baseUrl}/login`);

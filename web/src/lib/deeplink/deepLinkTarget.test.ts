@@ -28,3 +28,37 @@ describe('deepLinkTarget', () => {
     expect(() => deepLinkTarget('not a url')).toThrow();
   });
 });
+
+import { afterEach, vi } from 'vitest';
+import { handleDeepLinkPayload } from './handleDeepLink';
+
+describe('handleDeepLinkPayload', () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it.each([
+    [['sarvelin://students/7', 'sarvelin://dashboard'], ['/dashboard/students/7']],
+    [['sarvelin://students'], []],
+    [[], []],
+    [null, []],
+    [['nu este un link'], []]
+  ])('payload %j navigates to %j', (payload, paths) => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const visited: string[] = [];
+    handleDeepLinkPayload(payload, (path) => visited.push(path));
+    expect(visited).toEqual(paths);
+  });
+
+  it('warns with the key of an unknown link, then opens the dashboard', () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const visited: string[] = [];
+    handleDeepLinkPayload(['sarvelin://settings'], (path) => visited.push(path));
+    expect(warn).toHaveBeenCalledWith('Unknown deep link path:', 'settings');
+    expect(visited).toEqual(['/dashboard']);
+  });
+
+  it('writes an unparsable link to the error log', () => {
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    handleDeepLinkPayload(['::::'], () => undefined);
+    expect(logged.mock.calls[0][0]).toBe('Error parsing deep link:');
+  });
+});

@@ -1,0 +1,89 @@
+// The session helpers against the real local backend (skipped when none was named at build time).
+import { afterAll, describe, expect, it, vi } from 'vitest';
+import { createClient } from '@supabase/supabase-js';
+
+const backendUrl = process.env.PUBLIC_BACKEND_URL ?? '';
+const anonKey = process.env.PUBLIC_BACKEND_ANON_KEY ?? '';
+
+async function registerSchool(name: string) {
+  const client = createClient(backendUrl, anonKey, { auth: { persistSession: false, autoRefreshToken: false } });
+  const email = `unit.${Date.now().toString(36)}${Math.random().toString(36).slice(2, 6)}@e2e.sarvelin.test`;
+  const password = 'Parola123';
+  const { data, error } = await client.auth.signUp({ email, password });
+  if (error || !data.user) throw error ?? new Error('no user');
+  const { data: answer, error: callError } = await client.rpc('signup_school_and_admin', {
+    school_name: name, school_cui: null, school_reg_com: null, school_address: 'Str. 1', school_city: 'Arad',
+    school_county: 'Arad', school_phone: '+40712345678', school_email: `s.${email}`, admin_auth_id: data.user.id,
+    admin_email: email, admin_first_name: 'Ion', admin_last_name: 'Unit', admin_phone: null
+  });
+  if (callError || !answer?.success) throw callError ?? new Error(answer?.error);
+  return { email, password, schoolId: answer.school_id as string };
+}
+
+describe.skipIf(!backendUrl || !anonKey)('session helpers against the local backend', () => {
+  afterAll(() => vi.restoreAllMocks());
+
+  it('finds the school and actor, writes audit records and pages through them', async () => {
+    const own = await registerSchool(`Școala Unit ${Date.now().toString(36)}`);
+    const foreign = await registerSchool(`Școala Străină ${Date.now().toString(36)}`);
+    const { authStore } = await import('./authStore');
+    const { getCurrentAppUserId, getCurrentSchoolId } = await import('./appUser');
+    const { writeAuditLog } = await import('./audit');
+    const { backendClient } = await import('./backendClient');
+    const { fetchAllPages } = await import('$lib/services/paging');
+
+    await authStore.signIn(own.email, own.password);
+    expect(await getCurrentSchoolId()).toBe(own.schoolId);
+    const actorId = await getCurrentAppUserId();
+    expect(actorId).toMatch(/^[0-9a-f-]{36}$/);
+
+    for (const name of ['A', 'B', 'C']) {
+      await writeAuditLog(own.schoolId, actorId, 'schools', own.schoolId, 'update', {}, { name });
+    }
+    const rows = await fetchAllPages<{ old_values: unknown; new_values: { name: string }; user_id: string }>(
+      (from, to) =>
+        backendClient
+          .from('audit_logs')
+          .select('id, old_values, new_values, user_id')
+          .eq('school_id', own.schoolId)
+          .eq('table_name', 'schools')
+          .order('id')
+          .range(from, to),
+      2
+    );
+    expect(rows.map((row) => row.new_values.name).sort()).toEqual(['A', 'B', 'C']);
+    expect(rows.every((row) => row.old_values === null && row.user_id === actorId)).toBe(true);
+
+    // Refused by the backend (another school): logged, never thrown.
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    await expect(writeAuditLog(foreign.schoolId, actorId, 'schools', foreign.schoolId, 'update', null, { x: 1 })).resolves.toBeUndefined();
+    expect(logged.mock.calls.some((call) => call[0] === '[audit] failed to write audit log' && call[1] === 'schools' && call[2] === 'update')).toBe(true);
+  }, 60_000);
+
+  it('signs up a school with its administrator and sends empty optional fields as null', async () => {
+    const { authStore } = await import('./authStore');
+    const { backendClient } = await import('./backendClient');
+    const email = `signup.${Date.now().toString(36)}@e2e.sarvelin.test`;
+    // The e-mail links lead back to the page's own origin.
+    vi.stubGlobal('window', { location: { origin: 'http://127.0.0.1:4173' } });
+    const requests = vi.spyOn(globalThis, 'fetch');
+    const { schoolId, user } = await authStore.signUp(
+      { name: 'Școala Semnare', cui: '', reg_com: '', address: 'Str. 2', city: 'Iași', county: 'Iași', phone: '+40712345678', email: `s.${email}` },
+      { email, password: 'Parola123', first_name: 'Maria', last_name: 'Pop', phone: '' }
+    );
+    expect(user.email).toBe(email);
+    const call = requests.mock.calls.find(([url]) => String(url).endsWith('/rpc/signup_school_and_admin'));
+    const sent = JSON.parse(String(call?.[1]?.body));
+    expect([sent.school_cui, sent.school_reg_com, sent.admin_phone]).toEqual([null, null, null]);
+    requests.mockRestore();
+    const { data, error } = await backendClient.from('schools').select('name').eq('id', schoolId).single();
+    expect(error).toBeNull();
+    expect(data?.name).toBe('Școala Semnare');
+    const again = authStore.signUp(
+      { name: 'Dublură', address: 'x', city: 'x', county: 'Iași', phone: '+40712345678', email: `d.${email}` },
+      { email, password: 'Parola123', first_name: 'Maria', last_name: 'Pop' }
+    );
+    await expect(again).rejects.toThrow(/^(Eroare la crearea contului: |For security purposes|.*rate limit)/);
+    vi.unstubAllGlobals();
+  }, 60_000);
+});
