@@ -124,7 +124,7 @@ int run(int argc, char** argv) {
   // 7 (installed before anything can invoke): the dispatcher behind the permission check.
   bridge::Bridge bridge(env, pool);
   shell::EventHub events;
-  shell::SingleInstance instance(env.config.identifier);
+  shell::SingleInstance instance(env.config.identifier, env.data_dir.string());
   shell::PluginHost host{env, bridge, pool, events, nullptr, {}, {}};
   host.launch_urls = deep_links_in(argc, argv);
   host.restart = [&instance] { restart_process(instance); };

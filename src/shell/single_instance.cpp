@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 #include "core/log.hpp"
 
@@ -36,8 +37,9 @@ std::vector<std::string> split_lines(const std::string& text) {
 
 }  // namespace
 
-SingleInstance::SingleInstance(std::string identifier)
-    : address_(identifier + ".instance." + std::to_string(getuid())) {}
+SingleInstance::SingleInstance(const std::string& identifier, const std::string& data_dir)
+    : address_(identifier + ".instance." + std::to_string(getuid()) + "." +
+               std::to_string(std::hash<std::string>{}(data_dir))) {}
 
 SingleInstance::~SingleInstance() { release(); }
 

@@ -10,7 +10,8 @@ namespace sarvelin::shell {
 
 class SingleInstance {
  public:
-  explicit SingleInstance(std::string identifier);
+  // One instance per application data folder of this user.
+  SingleInstance(const std::string& identifier, const std::string& data_dir);
   ~SingleInstance();
 
   // True when another instance took `urls`; this process should then exit.
