@@ -41,7 +41,7 @@ export function serveBuild(buildDir, port, host = '127.0.0.1') {
   });
 }
 
-// Run directly: node e2e/serve.mjs BUILD_DIR PORT
+// Run directly: node scripts/serve.mjs BUILD_DIR PORT
 if (import.meta.url === `file://${process.argv[1]}`) {
   const [buildDir = 'build', port = '4173'] = process.argv.slice(2);
   const server = await serveBuild(buildDir, Number(port));
