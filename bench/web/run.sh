@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root/web"
 [[ -f build/index.html ]] || npm run build --silent >/dev/null
 port=${BENCH_WEB_PORT:-4190}
-node e2e/serve.mjs build "$port" >/dev/null &
+node scripts/serve.mjs build "$port" >/dev/null &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do

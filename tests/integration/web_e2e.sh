@@ -26,18 +26,28 @@ if [[ -z ${BACKEND_SQL:-} && -f $data_dir/ports && -f $data_dir/secrets/db_admin
   export BACKEND_SQL="PGPASSWORD=\$(cat '$data_dir/secrets/db_admin_password') psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p $db_port -U sarvelin_admin -d sarvelin"
 fi
 
-port=${WEB_E2E_PORT:-4173}
-export WEB_BASE_URL="http://127.0.0.1:$port"
-node e2e/serve.mjs build "$port" >/dev/null &
-server=$!
-trap 'kill "$server" 2>/dev/null || true' EXIT
-for _ in $(seq 1 100); do
-  curl -fsS -o /dev/null "$WEB_BASE_URL/login" 2>/dev/null && break
-  sleep 0.1
+# The backend sends reset links back only to the addresses it knows: 4173 or 5173 on loopback.
+server=""
+serve_log=$(mktemp)
+for port in ${WEB_E2E_PORT:-4173 5173}; do
+  node scripts/serve.mjs build "$port" >"$serve_log" 2>&1 &
+  server=$!
+  # Wait until it either serves or gives up (the port is taken).
+  for _ in $(seq 1 100); do
+    grep -q '^Serving' "$serve_log" && break
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q '^Serving' "$serve_log" && break
+  kill "$server" 2>/dev/null || true
+  server=""
 done
-if ! kill -0 "$server" 2>/dev/null; then
-  echo "The web interface could not be served on port $port (in use?); the backend accepts reset links only for its known addresses." >&2
+rm -f "$serve_log"
+if [[ -z $server ]]; then
+  echo "The web interface could not be served: ports 4173 and 5173 are both in use." >&2
   exit 1
 fi
+trap 'kill "$server" 2>/dev/null || true' EXIT
+export WEB_BASE_URL="http://127.0.0.1:$port"
 
 node --experimental-websocket --test --test-concurrency=1 "$@" e2e/

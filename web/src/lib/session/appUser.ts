@@ -12,10 +12,19 @@ export function getAppUserId(): string | null {
   return get(authStore).appUserId ?? readKey(storageKeys.appUserId) ?? null;
 }
 
-async function currentAuthUserId(): Promise<string> {
-  const { data } = await backendClient.auth.getUser();
-  if (!data?.user) throw new Error('User not authenticated');
-  return data.user.id;
+/** One column of the signed-in account's users row; throws when there is no signed-in account. */
+async function ownUsersColumn(column: 'id' | 'school_id'): Promise<string | null> {
+  const { data: auth } = await backendClient.auth.getUser();
+  if (!auth?.user) throw new Error('User not authenticated');
+  const { data, error } = await backendClient
+    .from('users')
+    .select(column)
+    .eq('auth_id', auth.user.id)
+    .is('deleted_at', null)
+    .single();
+  if (error || !data) return null;
+  const value = (data as Record<string, unknown>)[column];
+  return typeof value === 'string' && value !== '' ? value : null;
 }
 
 /** The tenant id for services that are not given one. */
@@ -24,28 +33,16 @@ export async function getCurrentSchoolId(): Promise<string> {
   if (effective) return effective;
   const own = get(authStore).schoolId;
   if (own) return own;
-  const authId = await currentAuthUserId();
-  const { data, error } = await backendClient
-    .from('users')
-    .select('school_id')
-    .eq('auth_id', authId)
-    .is('deleted_at', null)
-    .single();
-  if (error || !data?.school_id) throw new Error('User data not found');
-  return data.school_id as string;
+  const schoolId = await ownUsersColumn('school_id');
+  if (!schoolId) throw new Error('User data not found');
+  return schoolId;
 }
 
 /** The actor id for services that fill actor columns. */
 export async function getCurrentAppUserId(): Promise<string> {
   const known = getAppUserId();
   if (known) return known;
-  const authId = await currentAuthUserId();
-  const { data, error } = await backendClient
-    .from('users')
-    .select('id')
-    .eq('auth_id', authId)
-    .is('deleted_at', null)
-    .single();
-  if (error || !data?.id) throw new Error('User not found in database');
-  return data.id as string;
+  const appUserId = await ownUsersColumn('id');
+  if (!appUserId) throw new Error('User not found in database');
+  return appUserId;
 }

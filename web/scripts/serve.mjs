@@ -19,7 +19,13 @@ const types = {
 export function serveBuild(buildDir, port, host = '127.0.0.1') {
   const root = resolve(buildDir);
   const server = createServer((req, res) => {
-    const path = decodeURIComponent(new URL(req.url ?? '/', 'http://localhost').pathname);
+    let path;
+    try {
+      path = decodeURIComponent(new URL(req.url ?? '/', 'http://localhost').pathname);
+    } catch {
+      res.writeHead(400).end();
+      return;
+    }
     let file = normalize(join(root, path));
     if (!file.startsWith(root + sep) && file !== root) file = join(root, 'index.html');
     let stats = null;
@@ -41,7 +47,7 @@ export function serveBuild(buildDir, port, host = '127.0.0.1') {
   });
 }
 
-// Run directly: node e2e/serve.mjs BUILD_DIR PORT
+// Run directly: node scripts/serve.mjs BUILD_DIR PORT
 if (import.meta.url === `file://${process.argv[1]}`) {
   const [buildDir = 'build', port = '4173'] = process.argv.slice(2);
   const server = await serveBuild(buildDir, Number(port));
