@@ -105,9 +105,15 @@ int serve(const gateway::Config& config) {
 }
 
 void configure(httplib::Server& server, gateway::App& app, const gateway::Config& config) {
-  server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+  // Each open connection holds a worker while it is kept alive, so there are
+  // enough for several browsers and test clients at once.
+  server.new_task_queue = [] { return new httplib::ThreadPool(64); };
   // Small JSON answers: without this, delayed ACKs add tens of milliseconds.
   server.set_tcp_nodelay(true);
+  // Keep TLS connections for many requests (a new handshake every few requests
+  // costs more than the query), but let idle ones go after a few seconds.
+  server.set_keep_alive_max_count(1000);
+  server.set_keep_alive_timeout(5);
   server.set_payload_max_length(8 * 1024 * 1024);
   server.set_read_timeout(30, 0);
   server.set_write_timeout(30, 0);

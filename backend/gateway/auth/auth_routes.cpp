@@ -211,11 +211,17 @@ void handle_password_grant(App& app, const httplib::Request& req, httplib::Respo
   // Per address and client: a stranger cannot lock a user out from elsewhere.
   limit(app, "token:" + req.remote_addr + ":" + email, limits.token_attempts_per_window, limits.token_window_seconds, "over_request_rate_limit",
         false);
-  db::Transaction tx(app.pool(), db::Role::service_role, "{}");
-  auto account = find_account_by_email(tx, email);
+  std::optional<Account> account;
+  {
+    db::Transaction read(app.pool(), db::Role::service_role, "{}", true);
+    account = find_account_by_email(read, email);
+    read.commit();
+  }
+  // The slow hash comparison holds no database connection.
   const bool ok = password::matches(password, account ? account->password_hash : kDummyHash);
   if (!account || !ok) throw ApiError(400, "invalid_credentials", "Invalid login credentials");
   if (!account->confirmed) throw ApiError(400, "email_not_confirmed", "Email not confirmed");
+  db::Transaction tx(app.pool(), db::Role::service_role, "{}");
   if (!account_is_active(tx, account->id)) throw ApiError(400, "user_banned", kDeactivated);
   const json session = issue_session(tx, app, account->id, "password");
   tx.commit();
@@ -284,6 +290,11 @@ void handle_update_user(App& app, const httplib::Request& req, httplib::Response
   guarded(res, [&] {
     const Identity id = require_user(req, app);
     const json body = body_object(req);
+    std::optional<std::string> new_hash;
+    if (body.contains("password") && body["password"].is_string()) {
+      check_password(body["password"]);
+      new_hash = password::hash(body["password"]);  // slow: before taking a connection
+    }
     db::Transaction tx(app.pool(), db::Role::service_role, "{}");
     require_live_session(tx, id);
     auto account = find_account_by_id(tx, id.user_id);
@@ -291,12 +302,9 @@ void handle_update_user(App& app, const httplib::Request& req, httplib::Response
     if (!account_is_active(tx, account->id)) throw ApiError(403, "user_banned", kDeactivated);
     if (body.contains("email") && body["email"].is_string() && normalize_email(body["email"]) != account->email)
       throw ApiError(422, "email_change_not_allowed", "Changing the e-mail address is not available");
-    if (body.contains("password") && body["password"].is_string()) {
-      const std::string password = body["password"];
-      check_password(password);
+    if (new_hash)
       tx.exec("UPDATE auth.users SET encrypted_password = $2, updated_at = now() WHERE id = $1::uuid",
-              {account->id, password::hash(password)});
-    }
+              {account->id, *new_hash});
     if (body.contains("data") && body["data"].is_object()) {
       // Keys given are set; keys given as null are removed.
       tx.exec("UPDATE auth.users SET updated_at = now(), raw_user_meta_data = (SELECT coalesce(jsonb_object_agg(k, v), "

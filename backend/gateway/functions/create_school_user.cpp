@@ -64,6 +64,7 @@ void run(App& app, const httplib::Request& req, httplib::Response& res) {
     fail(400, "Parola trebuie să aibă între 6 și 72 de caractere.");
   }
 
+  const std::string password_hash = password::hash(password);  // slow: before taking a connection
   db::Transaction tx(app.pool(), caller.role, caller.claims.dump());
   if (!auth::function_exists(tx, "public.can_manage_school_users(uuid)") ||
       !auth::function_exists(tx, "public.create_school_user_row(uuid,uuid,text,text,text,text,uuid)"))
@@ -77,7 +78,7 @@ void run(App& app, const httplib::Request& req, httplib::Response& res) {
   if (auth::find_account_by_email(tx, email, true)) fail(409, "Există deja un cont cu această adresă de email.");
   std::string user_row;
   try {
-    const std::string auth_id = auth::create_account(tx, email, password::hash(password),
+    const std::string auth_id = auth::create_account(tx, email, password_hash,
                                                      json{{"first_name", first_name}, {"last_name", last_name},
                                                           {"school_id", school_id}},
                                                      true);
