@@ -146,6 +146,11 @@ test('reset links lead only back to the application', async () => {
   await client().auth.resetPasswordForEmail(school.email, { redirectTo: 'https://evil.example.com/steal' });
   const res = await fetch(linkIn(latestMail(school.email)), { redirect: 'manual' });
   assert.match(res.headers.get('location'), /^app:\/\/localhost#access_token=/);
+  // The desktop's deep link is a place the link may lead back to.
+  const desktop = await registerSchool('redirect-desktop');
+  await client().auth.resetPasswordForEmail(desktop.email, { redirectTo: 'sarvelin://reset-password' });
+  const back = await fetch(linkIn(latestMail(desktop.email)), { redirect: 'manual' });
+  assert.match(back.headers.get('location'), /^sarvelin:\/\/reset-password#access_token=/);
   // An unknown address gets the same answer and no message.
   const email = uniqueEmail('ghost');
   assert.ifError((await client().auth.resetPasswordForEmail(email)).error);

@@ -146,7 +146,7 @@ int run(int argc, char** argv) {
   if (instance.hand_over(host.launch_urls)) return 0;
 
   // 10: the window, then the setup step; commands are served only after it.
-  auto window = shell::create_main_window({env.config, env.data_dir, bridge, events});
+  auto window = shell::create_main_window({env.config, env.data_dir, env.downloads_dir, bridge, events});
   host.window = window.window;
   record_app_start_time();
   try {

@@ -3,6 +3,7 @@
 #include "assets/asset_table.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/backend_trust.hpp"
+#include "shell/downloads.hpp"
 #include "shell/ipc_channel.hpp"
 #include "shell/navigation_policy.hpp"
 
@@ -50,6 +51,7 @@ WebWindow create_main_window(const WebWindowOptions& options) {
   g_object_unref(data_manager);
   register_asset_scheme(context, config.content_security_policy);
   trust_backend_certificate(context, config.backend_url);
+  save_downloads_to(context, options.downloads_dir);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   install_ipc_channel(content, options.bridge, config.window.label.c_str(), own_origins);

@@ -23,6 +23,7 @@ struct WebWindow {
 struct WebWindowOptions {
   const config::AppConfig& config;
   std::filesystem::path data_dir;  // web storage lives under it, so it survives a restart
+  std::filesystem::path downloads_dir;  // where the page's downloads are saved
   bridge::Bridge& bridge;
   EventHub& events;
 };

@@ -119,6 +119,8 @@ std::string safe_redirect(const App& app, const std::string& requested) {
   if (origin == origin_of(app.config().site_url) || origin == app.config().site_url) return requested;
   for (const auto& allowed : app.config().allowed_origins)
     if (origin == allowed) return requested;
+  for (const auto& allowed : app.config().redirect_origins)
+    if (origin == allowed) return requested;
   return app.config().site_url;
 }
 

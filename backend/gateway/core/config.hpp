@@ -19,6 +19,7 @@ struct Config {
   std::string public_url;
   std::string site_url;
   std::vector<std::string> allowed_origins;
+  std::vector<std::string> redirect_origins;  // further places e-mail links may lead back to (the desktop's deep links)
   std::filesystem::path tls_cert, tls_key, outbox, secrets_dir;
   std::string db_host, db_name, db_user;
   int db_port = 54322;
