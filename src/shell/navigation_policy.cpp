@@ -39,6 +39,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     case NavigationVerdict::Follow:
       webkit_policy_decision_use(decision);
       break;
+    case NavigationVerdict::Download:
+      webkit_policy_decision_download(decision);
+      break;
     case NavigationVerdict::OpenInBrowser:
       open_outside(uri);
       webkit_policy_decision_ignore(decision);
@@ -53,8 +56,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }  // namespace
 
 NavigationVerdict judge_navigation(const std::string& uri, const std::vector<std::string>& own_origins) {
-  for (const auto& origin : own_origins)
+  for (const auto& origin : own_origins) {
     if (uri == origin || uri.rfind(origin + "/", 0) == 0) return NavigationVerdict::Follow;
+    // Files the page made itself are only ever downloaded (CSV exports and the like).
+    if (uri.rfind("blob:" + origin + "/", 0) == 0) return NavigationVerdict::Download;
+  }
   if (uri == "about:blank" || uri == "about:srcdoc") return NavigationVerdict::Follow;
   if (uri.rfind("https://", 0) == 0 || uri.rfind("http://", 0) == 0) return NavigationVerdict::OpenInBrowser;
   return NavigationVerdict::Refuse;

@@ -10,7 +10,7 @@
 
 namespace sarvelin::shell {
 
-enum class NavigationVerdict { Follow, OpenInBrowser, Refuse };
+enum class NavigationVerdict { Follow, Download, OpenInBrowser, Refuse };
 
 NavigationVerdict judge_navigation(const std::string& uri, const std::vector<std::string>& own_origins);
 

@@ -45,6 +45,10 @@ expect "$scratch/first.log" sql_select "{\"ok\":[{\"v\":\"x'); DROP TABLE t; --\
 expect "$scratch/first.log" stored 'null'
 [[ "$(stat -c %a "$XDG_DATA_HOME/ro.sarvelin.desktop")" == 700 ]] || fail "data folder is not private"
 
+# A download from the page lands in the download folder.
+for _ in $(seq 50); do [[ -s "$HOME/Downloads/raport.csv" ]] && break; sleep 0.2; done
+grep -q '^Ion;100$' "$HOME/Downloads/raport.csv" || fail "the page's download was not saved"
+
 # A second start hands its link to the running window and ends.
 timeout 20 "$app" "sarvelin://students/42" > "$scratch/second.log" 2>&1 || fail "second start did not end cleanly"
 expect "$scratch/first.log" deeplink '["sarvelin://students/42"]'
@@ -55,6 +59,8 @@ kill "$first"; wait "$first" 2>/dev/null || true
 cold=$!
 expect "$scratch/cold.log" deeplink '["sarvelin:dashboard"]'
 expect "$scratch/cold.log" stored '"kept"'
+for _ in $(seq 50); do [[ -s "$HOME/Downloads/raport (1).csv" ]] && break; sleep 0.2; done
+[[ -s "$HOME/Downloads/raport (1).csv" ]] || fail "a second download replaced the first"
 kill "$cold"; wait "$cold" 2>/dev/null || true
 
 # An unusable data folder: exit code 101 and the setup failure text.

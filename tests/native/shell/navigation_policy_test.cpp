@@ -12,6 +12,8 @@ TEST(NavigationPolicy, KeepsTheWindowOnItsOwnPages) {
       {"app://localhost/dashboard/students", NavigationVerdict::Follow},
       {"app://localhost", NavigationVerdict::Follow},
       {"about:blank", NavigationVerdict::Follow},
+      {"blob:app://localhost/6f1c2d", NavigationVerdict::Download},
+      {"blob:https://example.org/6f1c2d", NavigationVerdict::Refuse},
       {"app://localhost.example/x", NavigationVerdict::Refuse},
       {"https://example.org/help", NavigationVerdict::OpenInBrowser},
       {"http://example.org/", NavigationVerdict::OpenInBrowser},
