@@ -4,8 +4,9 @@
 # page size and orientation, page count, no placeholder left behind, and the
 # Romanian letters of the values and of the literal texts intact.
 #
-# The nine built-in templates go through generate_document_pdf, once with the
-# school's images and once without (signature and stamp lines instead); the
+# The nine built-in templates go through generate_document_pdf with the demo
+# record, once with the school's images and once without (signature and stamp
+# lines instead), and with a record of long names and addresses; the
 # receipt is filled here the way the web interface fills it and converted
 # through generate_pdf_from_html.
 #
