@@ -4,8 +4,9 @@
 # page size and orientation, page count, no placeholder left behind, and the
 # Romanian letters of the values and of the literal texts intact.
 #
-# The nine built-in templates go through generate_document_pdf, once with the
-# school's images and once without (signature and stamp lines instead); the
+# The nine built-in templates go through generate_document_pdf with the demo
+# record, once with the school's images and once without (signature and stamp
+# lines instead), and with a record of long names and addresses; the
 # receipt is filled here the way the web interface fills it and converted
 # through generate_pdf_from_html.
 #
@@ -18,7 +19,7 @@ templates=$source_dir/templates
 demo=$templates/demo
 invoke=$build/sarvelin-invoke
 
-for tool in pdfinfo pdftotext python3; do
+for tool in pdfinfo pdftotext pdffonts python3; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (poppler-utils, python3)"; exit 1; }
 done
 # The system's own interpreter starts fastest (no version-manager shims).
@@ -67,6 +68,10 @@ check_pdf() {
     landscape:841.*x\ 595*|landscape:842*x\ 595*) ;;
     *) fail "$label: page size '$size', expected A4 $orientation" ;;
   esac
+  # Arial resolves to Liberation Sans; anything else means a fallback font.
+  local fonts
+  fonts=$(pdffonts "$pdf" | tail -n +3 | awk '{print $1}' | grep -vE '^(LiberationSans|DejaVuSans)' || true)
+  [ -z "$fonts" ] || fail "$label: unexpected fonts: $(tr '\n' ' ' <<<"$fonts")"
   local text
   text=$(pdftotext -enc UTF-8 "$pdf" -)
   if grep -qF '{' <<<"$text"; then
