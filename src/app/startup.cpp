@@ -174,6 +174,8 @@ int run(int argc, char** argv) {
   }
 
   gtk_main();
+  // Commands still running finish while everything they use is alive.
+  pool.join();
   return 0;
 }
 

@@ -73,8 +73,10 @@ bool Bridge::dispatch(Invocation& invocation) {
     invocation.respond(run_body(*spec, invocation, env_));
     return true;
   }
-  pool_.post([spec, inv = std::move(invocation), this]() mutable {
-    auto outcome = run_body(*spec, inv, env_);
+  // The task holds the environment, not the bridge: a task still running at
+  // shutdown may outlive the bridge, never the environment.
+  pool_.post([spec, inv = std::move(invocation), &env = env_]() mutable {
+    auto outcome = run_body(*spec, inv, env);
     inv.respond(std::move(outcome));
   });
   return true;

@@ -19,6 +19,9 @@ class WorkerPool {
 
   void post(std::function<void()> task);
 
+  // Runs what is queued, then stops the threads. Later posts are dropped.
+  void join();
+
  private:
   void work();
 
