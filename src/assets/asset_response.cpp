@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/asset_table.hpp"
+#include "core/utf8.hpp"
 
 namespace sarvelin::assets {
 namespace {
@@ -20,27 +21,6 @@ std::uint64_t random_u64() {
   while (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
   }
   return value;
-}
-
-// Invalid UTF-8 sequences become U+FFFD, as when a page is read as text.
-std::string valid_utf8(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  size_t i = 0;
-  while (i < in.size()) {
-    unsigned char c = static_cast<unsigned char>(in[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool ok = len > 0 && i + len <= in.size();
-    for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
-    if (ok) {
-      out.append(in.substr(i, len));
-      i += len;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
 }
 
 struct Directive {
@@ -129,7 +109,7 @@ std::string percent_decode(std::string_view text) {
       bytes += text[i];
     }
   }
-  return valid_utf8(bytes);
+  return lossy_utf8(bytes);
 }
 
 std::string content_type_for(std::string_view path, std::string_view body) {
@@ -187,7 +167,7 @@ std::optional<AssetResponse> respond(std::string_view request_path, std::string_
   if (response.served_key.empty()) return std::nullopt;
 
   if (ends_with(response.served_key, ".html") && !policy.empty()) {
-    response.body = valid_utf8(response.body);
+    response.body = lossy_utf8(response.body);
     response.content_security_policy = policy_for_page(policy, response.served_key, response.body);
   }
   response.content_type = content_type_for(path, response.body);

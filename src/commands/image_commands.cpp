@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/log.hpp"
+#include "platform/atomic_file.hpp"
 #include "documents/document_dirs.hpp"
 #include "documents/records/document_request.hpp"
 #include "documents/text_utils.hpp"
@@ -92,7 +93,7 @@ std::string fetch_and_cache(std::string_view url, const fs::path& target, const 
   if (!response.success()) throw std::runtime_error("HTTP status " + std::to_string(response.status));
   // A failed write leaves the older image whole.
   try {
-    documents::write_file_replacing(target, response.body);
+    platform::write_file_atomically(target, response.body);
   } catch (const std::system_error& e) {
     throw std::runtime_error("cannot store image: " + e.code().message());
   }

@@ -15,6 +15,7 @@
 #include "pdf/form_error.hpp"
 #include "pdf/templates/forms.hpp"
 #include "pdf/utils/utf8.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/child_process.hpp"
 #include "platform/safe_path.hpp"
 
@@ -55,29 +56,14 @@ std::string seconds_since_epoch() {
   return std::to_string(duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
 }
 
-// Writes the bytes under a temporary name beside the target and renames it
-// into place, so a failed write never leaves a partial file over a good one.
+// A failed write never leaves a partial file over a good one; forms hold
+// personal data, so only the user may read them.
 void write_replacing(const fs::path& target, const PdfBytes& bytes) {
-  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) throw CommandError("Failed to write PDF file: " + std::string(std::strerror(errno)));
-  std::size_t written = 0;
-  int error = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temp.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temp.c_str());
-    throw CommandError("Failed to write PDF file: " + std::string(std::strerror(error)));
+  try {
+    platform::write_file_atomically(
+        target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 0600);
+  } catch (const std::system_error& e) {
+    throw CommandError("Failed to write PDF file: " + std::string(std::strerror(e.code().value())));
   }
 }
 

@@ -64,32 +64,4 @@ bool is_safe_download_name(std::string_view name) {
   return name.find("..") == std::string_view::npos && name.find_first_of("/\\") == std::string_view::npos;
 }
 
-void write_file_replacing(const fs::path& target, std::string_view bytes) {
-  const fs::path temp = target.parent_path() / ("." + target.filename().native() + "." + uuid_v4() + ".part");
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) throw std::system_error(errno, std::generic_category());
-  auto fail = [&](int err) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw std::system_error(err, std::generic_category());
-  };
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(errno);
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) fail(errno);
-  if (::close(fd) != 0) {
-    ::unlink(temp.c_str());
-    throw std::system_error(errno, std::generic_category());
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    throw std::system_error(err, std::generic_category());
-  }
-}
-
 }  // namespace sarvelin::documents

@@ -25,9 +25,5 @@ std::filesystem::path validate_file_path(const std::string& input, const app::Ap
 // A file name written into Downloads: no "..", "/" or "\".
 bool is_safe_download_name(std::string_view name);
 
-// Writes `bytes` to `target` through a temporary file in the same folder and a
-// rename, so a failed write never leaves a half-written file under the name.
-// Throws std::system_error.
-void write_file_replacing(const std::filesystem::path& target, std::string_view bytes);
 
 }  // namespace sarvelin::documents

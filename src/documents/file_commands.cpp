@@ -1,3 +1,4 @@
+#include "platform/atomic_file.hpp"
 #include "documents/file_commands.hpp"
 
 #include <fstream>
@@ -50,7 +51,7 @@ Json save_and_open_pdf(const bridge::Args& args, const app::AppEnv& env) {
   if (!is_safe_download_name(name)) throw bridge::CommandError("Invalid filename");
   const fs::path output = downloads / name;
   try {
-    write_file_replacing(output, bytes);
+    platform::write_file_atomically(output, bytes);
   } catch (const std::system_error& e) {
     throw bridge::CommandError("Failed to write PDF to Downloads: " + e.code().message());
   }
@@ -128,7 +129,7 @@ Json save_template_file(const bridge::Args& args, const app::AppEnv& env) {
   if (!is_plain_name(new_name))
     throw bridge::CommandError("Failed to save template file: invalid file name");
   try {
-    write_file_replacing(dir / new_name, bytes);
+    platform::write_file_atomically(dir / new_name, bytes);
   } catch (const std::system_error& e) {
     throw bridge::CommandError("Failed to save template file: " + e.code().message());
   }

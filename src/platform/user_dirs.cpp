@@ -21,9 +21,9 @@ std::filesystem::path env_dir(const char* name, const std::filesystem::path& fal
 
 }  // namespace
 
-std::filesystem::path app_data_dir(const std::string& identifier) {
-  return env_dir("XDG_DATA_HOME", home_dir() / ".local" / "share") / identifier;
-}
+std::filesystem::path data_home() { return env_dir("XDG_DATA_HOME", home_dir() / ".local" / "share"); }
+
+std::filesystem::path app_data_dir(const std::string& identifier) { return data_home() / identifier; }
 
 std::filesystem::path downloads_dir() {
   const auto home = home_dir();

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/atomic_file.hpp"
 #include "platform/child_process.hpp"
 #include "platform/user_dirs.hpp"
 
@@ -14,11 +15,7 @@ namespace {
 
 constexpr const char* kEntryName = "sarvelin-handler.desktop";
 
-fs::path entry_path() {
-  const char* data_home = std::getenv("XDG_DATA_HOME");
-  fs::path base = data_home && *data_home == '/' ? fs::path(data_home) : fs::path(std::getenv("HOME") ? std::getenv("HOME") : "/") / ".local" / "share";
-  return base / "applications" / kEntryName;
-}
+fs::path entry_path() { return platform::data_home() / "applications" / kEntryName; }
 
 std::string entry_text() {
   const fs::path exe = fs::read_symlink("/proc/self/exe");
@@ -31,23 +28,21 @@ std::string entry_text() {
 }  // namespace
 
 bool scheme_handler_registered() {
-  std::ifstream in(entry_path());
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str() == entry_text();
+  try {
+    std::ifstream in(entry_path());
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str() == entry_text();
+  } catch (const std::exception&) {
+    return false;  // no home folder, or the program's own path unknown
+  }
 }
 
 void register_scheme_handler() {
   const auto path = entry_path();
   fs::create_directories(path.parent_path());
-  const auto temporary = path.string() + ".tmp";
-  {
-    std::ofstream out(temporary);
-    out << entry_text();
-    if (!out) throw std::runtime_error("cannot write " + path.string());
-  }
-  fs::rename(temporary, path);
+  platform::write_file_atomically(path, entry_text(), 0644);
   // Best effort: without xdg-utils the entry is still found by desktop environments.
   try {
     platform::run_process({"xdg-mime", "default", kEntryName, std::string("x-scheme-handler/") + kDeepLinkScheme},
