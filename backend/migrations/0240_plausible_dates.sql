@@ -52,15 +52,17 @@ DECLARE
   t record;
 BEGIN
   FOR t IN
-    SELECT DISTINCT c.oid::regclass AS tbl, c.relname
+    SELECT DISTINCT c.oid::regclass AS tbl
       FROM pg_class c
       JOIN pg_namespace n ON n.oid = c.relnamespace
       JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped
      WHERE n.nspname = 'public' AND c.relkind IN ('r', 'p')
        AND a.atttypid IN ('date'::regtype, 'timestamp'::regtype, 'timestamptz'::regtype)
   LOOP
-    EXECUTE format('CREATE TRIGGER %I BEFORE INSERT OR UPDATE ON %s FOR EACH ROW EXECUTE FUNCTION public.check_plausible_dates()',
-                   t.relname || '_plausible_dates', t.tbl);
+    -- BEFORE triggers fire in name order: the leading underscore puts this one
+    -- ahead of the table's own rules, which should not reason about such a date.
+    EXECUTE format('CREATE TRIGGER _plausible_dates BEFORE INSERT OR UPDATE ON %s FOR EACH ROW EXECUTE FUNCTION public.check_plausible_dates()',
+                   t.tbl);
   END LOOP;
 END
 $$;
