@@ -5,10 +5,11 @@
 -- read). A reference counts when the referenced table carries a school; rows
 -- without a school (global templates) stay open to every school.
 --
--- A super administrator works in every school, and the columns that record
--- who acted (created_by, updated_by, voided_by, ...) then name their own user
--- row, which belongs to another school or to none: the caller's own row is
--- accepted for a super administrator, and only for them.
+-- The columns that record who acted (created_by, updated_by, voided_by, ...)
+-- name the caller's own user row, and a super administrator works in every
+-- school: a reference to the caller's own row is accepted. Whether the caller
+-- may write that school's rows at all is for row-level security to say (a
+-- member writing into another school is refused there as a permission error).
 CREATE OR REPLACE FUNCTION public.check_same_school() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
@@ -42,7 +43,7 @@ BEGIN
       INTO found_row, ref_school USING ref_value;
     CONTINUE WHEN NOT coalesce(found_row, false) OR ref_school IS NULL OR ref_school IS NOT DISTINCT FROM own_school;
     CONTINUE WHEN ref.ref_table = 'public.users'::regclass
-      AND ref_value::uuid IS NOT DISTINCT FROM public.current_app_user_id() AND public.is_super_admin();
+      AND ref_value::uuid IS NOT DISTINCT FROM public.current_app_user_id();
     RAISE EXCEPTION USING ERRCODE = '23503',
       MESSAGE = format('%s.%s references a row of another school', TG_TABLE_NAME, ref.column_name);
   END LOOP;

@@ -24,22 +24,21 @@ GRANT EXECUTE ON FUNCTION public.require_plausible_date(date, text) TO authentic
 CREATE FUNCTION public.check_plausible_dates() RETURNS trigger
 LANGUAGE plpgsql AS $$
 DECLARE
+  new_row jsonb := to_jsonb(NEW);
+  old_row jsonb := CASE WHEN TG_OP = 'UPDATE' THEN to_jsonb(OLD) END;
   col record;
-  new_value date;
-  old_value date;
+  value text;
 BEGIN
   FOR col IN
-    SELECT a.attname FROM pg_attribute a
+    SELECT a.attname::text AS name, a.atttypid = 'date'::regtype AS is_date FROM pg_attribute a
      WHERE a.attrelid = TG_RELID AND a.attnum > 0 AND NOT a.attisdropped
        AND a.atttypid IN ('date'::regtype, 'timestamp'::regtype, 'timestamptz'::regtype)
   LOOP
-    IF TG_OP = 'UPDATE' THEN
-      EXECUTE format('SELECT ($1).%1$I::date, ($2).%1$I::date', col.attname) INTO new_value, old_value USING NEW, OLD;
-      CONTINUE WHEN new_value IS NOT DISTINCT FROM old_value;
-    ELSE
-      EXECUTE format('SELECT ($1).%I::date', col.attname) INTO new_value USING NEW;
-    END IF;
-    PERFORM public.require_plausible_date(new_value, TG_TABLE_NAME || '.' || col.attname);
+    value := new_row ->> col.name;
+    CONTINUE WHEN value IS NULL OR value IS NOT DISTINCT FROM old_row ->> col.name;
+    -- The JSON text of a date or timestamp reads back exactly (BC and infinities included).
+    PERFORM public.require_plausible_date(CASE WHEN col.is_date THEN value::date ELSE value::timestamptz::date END,
+                                          TG_TABLE_NAME || '.' || col.name);
   END LOOP;
   RETURN NEW;
 END
