@@ -5,6 +5,7 @@ namespace gateway::http {
 namespace {
 
 constexpr const char* kMask = "[redacted]";
+constexpr std::size_t kShortestSecret = 16;
 
 bool is_base64url(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
@@ -27,7 +28,8 @@ std::size_t token_length(const std::string& text, std::size_t pos) {
 std::string redact_credentials(const std::string& text, const std::vector<std::string>& secrets) {
   std::string out = text;
   for (const auto& secret : secrets) {
-    if (secret.empty()) continue;
+    // A short value (a mistyped key) is no secret, and masking it would garble the text.
+    if (secret.size() < kShortestSecret) continue;
     for (auto pos = out.find(secret); pos != std::string::npos; pos = out.find(secret, pos + 1))
       out.replace(pos, secret.size(), kMask);
   }

@@ -10,8 +10,8 @@
 
 namespace gateway::http {
 
-// `text` with each of `secrets` (empty ones ignored) and every token-shaped
-// run (base64url "eyJ..." in three dot-separated parts) replaced.
+// `text` with each of `secrets` (those under 16 characters ignored) and every
+// token-shaped run (base64url "eyJ..." in three dot-separated parts) replaced.
 std::string redact_credentials(const std::string& text, const std::vector<std::string>& secrets = {});
 
 // The same error with message, details and hint redacted.

@@ -221,7 +221,7 @@ TEST(ErrorRedaction, CredentialsNeverComeBackInAnError) {
   EXPECT_EQ(http::redact_credentials("failed to parse filter (" + jwt + ")"), "failed to parse filter ([redacted])");
   EXPECT_EQ(http::redact_credentials("operator \"eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9\" in " + jwt + "." + jwt),
             "operator \"eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9\" in [redacted].[redacted]");
-  EXPECT_EQ(http::redact_credentials("value opaque-refresh-token-123 seen", {"opaque-refresh-token-123", ""}),
+  EXPECT_EQ(http::redact_credentials("value opaque-refresh-token-123 seen", {"opaque-refresh-token-123", "", "e"}),
             "value [redacted] seen");
   EXPECT_EQ(http::redact_credentials("column students.keyJ.a.b does not exist"), "column students.keyJ.a.b does not exist");
   const ApiError e = http::redacted(ApiError(400, "22P02", "invalid input syntax for type uuid: \"" + jwt + "\"",
