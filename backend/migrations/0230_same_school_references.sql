@@ -22,7 +22,8 @@ DECLARE
   ref_school uuid;
 BEGIN
   FOR ref IN
-    SELECT a.attname AS column_name, c.confrelid::regclass AS ref_table, ra.attname AS ref_column,
+    SELECT c.conname, a.attname AS column_name, c.confrelid::regclass AS ref_table, ra.attname AS ref_column,
+           (SELECT relname FROM pg_class WHERE oid = c.confrelid) AS ref_table_name,
            format_type(ra.atttypid, ra.atttypmod) AS ref_type
       FROM pg_constraint c
       JOIN pg_attribute a ON a.attrelid = c.conrelid AND a.attnum = c.conkey[1]
@@ -44,8 +45,13 @@ BEGIN
     CONTINUE WHEN NOT coalesce(found_row, false) OR ref_school IS NULL OR ref_school IS NOT DISTINCT FROM own_school;
     CONTINUE WHEN ref.ref_table = 'public.users'::regclass
       AND ref_value::uuid IS NOT DISTINCT FROM public.current_app_user_id();
-    RAISE EXCEPTION USING ERRCODE = '23503',
-      MESSAGE = format('%s.%s references a row of another school', TG_TABLE_NAME, ref.column_name);
+    -- Worded as the foreign key's own refusal of a missing row: another
+    -- school's row is refused exactly as one that does not exist, so the
+    -- answer does not confirm that the id is in use.
+    RAISE EXCEPTION USING ERRCODE = '23503', CONSTRAINT = ref.conname, TABLE = TG_TABLE_NAME, COLUMN = ref.column_name,
+      MESSAGE = format('insert or update on table "%s" violates foreign key constraint "%s"', TG_TABLE_NAME, ref.conname),
+      -- (row-level security on the referenced table makes PostgreSQL leave the key out)
+      DETAIL = format('Key is not present in table "%s".', ref.ref_table_name);
   END LOOP;
   RETURN NEW;
 END

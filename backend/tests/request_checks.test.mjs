@@ -241,6 +241,14 @@ test('a lesson cannot name a user of another school as its instructor', async ()
   });
   assert.equal(status, 409);
   assert.equal(error.code, '23503');
+  // Refused exactly as an id that does not exist: the answer confirms nothing.
+  const missing = '00000000-0000-4000-8000-000000000000';
+  const { error: missingError } = await school.sb.from('lessons').insert({
+    school_id: school.schoolId, student_id: student.id, lesson_type: 'practical', instructor_user_id: missing,
+  });
+  assert.equal(missingError.code, error.code);
+  assert.equal(missingError.message, error.message);
+  assert.equal(missingError.details, error.details);
   const { error: ownError } = await school.sb.from('lessons').insert({
     school_id: school.schoolId, student_id: student.id, lesson_type: 'practical', instructor_user_id: school.appUserId,
   });

@@ -83,8 +83,8 @@ SELECT tests.act_as(tests.admin_of(:'school_a'));
 SELECT throws_ok(format('INSERT INTO lessons (school_id, student_id, instructor_user_id, lesson_type) VALUES (%L, %L, %L, ''practical'')',
                         :'school_a', :'rows_a'::jsonb ->> 'students',
                         :'admin_b_user'),
-                 '23503', 'lessons.instructor_user_id references a row of another school',
-                 'a lesson of A cannot name a user of B as its instructor');
+                 '23503', 'insert or update on table "lessons" violates foreign key constraint "lessons_instructor_user_id_fkey"',
+                 'a lesson of A cannot name a user of B as its instructor, refused as if B''s user did not exist');
 SELECT tests.act_as_owner();
 
 -- A super administrator of A works in B: the actor columns name them, and
