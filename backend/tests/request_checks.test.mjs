@@ -205,6 +205,13 @@ test('the API key in the URL identifies the caller and is never read as a filter
     assert.ok(!text.includes(anonKey) && !text.includes(token), text);
     assert.ok(!/eyJ[\w-]+\.[\w-]+\./.test(text), text);
   }
+  // Storage errors echo object names.
+  res = await fetch(`${url}/storage/v1/object/school-assets/${school.schoolId}/${token}//logo.png`, {
+    headers: { apikey: anonKey, Authorization: `Bearer ${token}` },
+  });
+  const text = await res.text();
+  assert.equal(res.status, 400, text);
+  assert.ok(!text.includes(token) && !/eyJ[\w-]+\.[\w-]+\./.test(text), text);
 });
 
 test('dates outside 1900–2100 are refused with 22023 and a Romanian reason', async () => {
