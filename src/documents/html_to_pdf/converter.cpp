@@ -13,8 +13,8 @@
 #include <system_error>
 
 #include "bridge/command.hpp"
-#include "platform/atomic_file.hpp"
 #include "documents/text_utils.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/child_process.hpp"
 
 namespace sarvelin::documents::html_to_pdf {
