@@ -1,6 +1,7 @@
 #pragma once
 // Authentication accounts and their sessions in the auth schema. Every call
 // runs inside the caller's transaction, switched to service_role.
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
