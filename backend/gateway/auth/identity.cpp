@@ -1,9 +1,8 @@
 #include "auth/identity.hpp"
 
-#include <cctype>
-
 #include "auth/jwt.hpp"
 #include "core/api_error.hpp"
+#include "core/uuid.hpp"
 #include "http/http_util.hpp"
 
 namespace gateway {
@@ -22,15 +21,6 @@ db::Role role_of(const nlohmann::json& claims) {
   if (role == "authenticated") return db::Role::authenticated;
   if (role == "service_role") return db::Role::service_role;
   throw ApiError(401, "PGRST301", "JWT role is not one of anon, authenticated, service_role");
-}
-
-bool is_uuid(const std::string& s) {
-  if (s.size() != 36) return false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash ? s[i] != '-' : !std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
-  }
-  return true;
 }
 
 // Signing out or changing the password ends sessions; their tokens, though

@@ -1,11 +1,10 @@
 #include "functions/create_school_user.hpp"
 
-#include <regex>
-
 #include "auth/accounts.hpp"
 #include "auth/identity.hpp"
 #include "auth/password.hpp"
 #include "core/log.hpp"
+#include "core/uuid.hpp"
 #include "http/http_util.hpp"
 
 namespace gateway::functions {
@@ -20,11 +19,6 @@ struct Failure {
 };
 
 void fail(int status, const std::string& message) { throw Failure{status, message}; }
-
-bool is_uuid(const std::string& s) {
-  static const std::regex pattern("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$");
-  return std::regex_match(s, pattern);
-}
 
 std::string required_text(const json& body, const char* key) {
   if (!body.contains(key) || !body[key].is_string() || body[key].get<std::string>().empty())
