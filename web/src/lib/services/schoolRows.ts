@@ -1,0 +1,44 @@
+// Reading all of a school's live rows of a table past the backend's row cap.
+import { backendClient } from '$lib/session/backendClient';
+import { chunk, fetchAllPages, ID_CHUNK_SIZE, type ReadAnswer } from './paging';
+
+/** Narrows a table query further (filters, embeddings' filters) before it is paged. */
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+export type QueryRefinement = (query: any) => any;
+
+/**
+ * Every live row of one of the school's tables, read range after range in `id` order, so
+ * that nothing stops at the backend's row cap. A failed range throws; nothing partial is
+ * returned.
+ */
+export function fetchAllRows<T>(
+  table: string,
+  schoolId: string,
+  columns: string,
+  refine: QueryRefinement = (query) => query
+): Promise<T[]> {
+  return fetchAllPages<T>(
+    (from, to) =>
+      refine(backendClient.from(table).select(columns).eq('school_id', schoolId).is('deleted_at', null))
+        .order('id', { ascending: true })
+        .range(from, to) as PromiseLike<ReadAnswer<T>>
+  );
+}
+
+const byId = (a: unknown, b: unknown): number => {
+  const [x, y] = [String((a as { id?: unknown }).id ?? ''), String((b as { id?: unknown }).id ?? '')];
+  return x < y ? -1 : x > y ? 1 : 0;
+};
+
+/**
+ * Reads per slice of at most 200 ids, the slices in parallel, and joins the rows back in
+ * `id` order (when the rows carry their id). Throws the first failure.
+ */
+export async function fetchAllForIds<T>(ids: readonly string[], readSlice: (slice: string[]) => Promise<T[]>): Promise<T[]> {
+  const unique = [...new Set(ids)];
+  if (unique.length === 0) return [];
+  const slices = await Promise.all(chunk(unique, ID_CHUNK_SIZE).map((slice) => readSlice(slice)));
+  const rows = slices.flat();
+  if (slices.length > 1) rows.sort(byId);
+  return rows;
+}
