@@ -43,7 +43,8 @@ describe.skipIf(!backendUrl || !anonKey)('payments and reports against the local
     const school = await registerSchool(`Școala Plăți ${Date.now().toString(36)}`);
     schoolId = school.schoolId;
     const { backendClient } = await import('$lib/session/backendClient');
-    must(await backendClient.auth.signInWithPassword({ email: school.email, password: school.password }));
+    const signedIn = await backendClient.auth.signInWithPassword({ email: school.email, password: school.password });
+    if (signedIn.error) throw signedIn.error;
     const category = must(
       await backendClient.from('categories').insert({ school_id: schoolId, code: 'B', name: 'Curs B', base_price: 10.01 }).select('id').single()
     ) as { id: string };
