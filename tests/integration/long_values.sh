@@ -3,7 +3,8 @@
 # values (a 90-character school name, 60-character names with hyphens and
 # Romanian letters, 150-character addresses), through the real commands and
 # the real converter, then read back with poppler: no word leaves the page, no
-# text is printed over other text, and the forms draw nothing under 7 pt.
+# text is printed over other text, no page is added, and the forms draw
+# nothing under 7 pt.
 #
 # A new document is covered by adding it to the list below.
 # KEEP_PDFS=folder keeps the PDFs there for a look with pdftoppm.
@@ -23,25 +24,26 @@ done
 python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3
 
-# Templates by file name, forms by command name; the form's smallest text
-# size after the name (the templates keep the sizes their style sheets give).
+# Templates by file name, forms by command name, each with the number of pages
+# it has with ordinary values, and for the forms the smallest text size
+# allowed (the templates keep the sizes their style sheets give).
 documents=(
-  acord-prelucrare-date.html
-  cerere-inscriere.html
-  contract-scolarizare.html
-  contract-ore-suplimentare.html
-  cerere-sef-serviciu.html
-  fise-scolarizare.html
-  caiet-cursant.html
-  formular-cazier.html
-  fisa-penalizare-examen.html
-  chitanta-plata.html
-  "generate_invoice_pdf 7"
-  "generate_receipt_pdf 7"
-  "generate_contract_pdf 7"
-  "generate_certificate_pdf 7"
-  "generate_exam_request_pdf 7"
-  "generate_criminal_record_consent_pdf 7"
+  "acord-prelucrare-date.html 1"
+  "cerere-inscriere.html 1"
+  "contract-scolarizare.html 2"
+  "contract-ore-suplimentare.html 1"
+  "cerere-sef-serviciu.html 1"
+  "fise-scolarizare.html 2"
+  "caiet-cursant.html 3"
+  "formular-cazier.html 1"
+  "fisa-penalizare-examen.html 1"
+  "chitanta-plata.html 1"
+  "generate_invoice_pdf 1 7"
+  "generate_receipt_pdf 1 7"
+  "generate_contract_pdf 2 7"
+  "generate_certificate_pdf 1 7"
+  "generate_exam_request_pdf 1 7"
+  "generate_criminal_record_consent_pdf 1 7"
 )
 
 scratch=$(mktemp -d)
@@ -148,7 +150,7 @@ PY
 }
 
 for entry in "${documents[@]}"; do
-  read -r document min_size <<<"$entry"
+  read -r document pages min_size <<<"$entry"
   case $document in
     chitanta-plata.html) command=generate_pdf_from_html ;;
     *.html) command=generate_document_pdf ;;
@@ -167,7 +169,8 @@ for entry in "${documents[@]}"; do
   [[ $pdf == /* ]] || pdf=$data_dir/$pdf
   [ -s "$pdf" ] || { fail "$document: no PDF at $pdf"; continue; }
   [ -n "$keep" ] && cp "$pdf" "$keep/${document%.html}.pdf"
-  "$python" "$checker" ${min_size:+--min-size "$min_size"} "$document" "$pdf" || failures=$((failures + 1))
+  "$python" "$checker" --pages "$pages" ${min_size:+--min-size "$min_size"} "$document" "$pdf" ||
+    failures=$((failures + 1))
 done
 
 if ((failures > 0)); then

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Checks the text layout of a PDF as poppler reads it (pdftotext -bbox-layout).
 
-    pdf_layout_check.py [--min-size PT] LABEL FILE.pdf
+    pdf_layout_check.py [--pages N] [--min-size PT] LABEL FILE.pdf
 
 Prints one "FAIL: ..." line per fault and exits 1 when there is any:
 - a word whose box leaves the page;
 - two words whose boxes overlap (text printed over text on one line);
 - two text lines whose boxes overlap (text printed over text of another line);
-- with --min-size, a word drawn smaller than PT points.
+- with --pages, a page count other than N (long values pushing a page out);
+- with --min-size, a line drawn smaller than PT points.
 
 A box is the word's full font height (ascent to descent), so lines set close
 together touch; an overlap counts only when it covers a good part of the
@@ -81,9 +82,11 @@ def overlapping_pairs(boxes):
                 yield a, b
 
 
-def check(label, pdf, min_size):
+def check(label, pdf, pages, min_size):
     faults = []
+    count = 0
     for number, (width, height, lines) in enumerate(pages_of(pdf), start=1):
+        count = number
         where = f"{label} page {number}"
         words = [w for _, ws in lines for w in ws]
         for w in words:
@@ -99,16 +102,19 @@ def check(label, pdf, min_size):
         line_boxes = [line for line, _ in lines]
         for a, b in overlapping_pairs(line_boxes):
             faults.append(f"{where}: lines \"{a.text[:60]}\" {a.where()} and \"{b.text[:60]}\" {b.where()} overlap")
+    if pages and count != pages:
+        faults.append(f"{label}: {count} pages, expected {pages}")
     return faults
 
 
 def main():
     parser = argparse.ArgumentParser()
+    parser.add_argument("--pages", type=int, default=0)
     parser.add_argument("--min-size", type=float, default=0)
     parser.add_argument("label")
     parser.add_argument("pdf")
     args = parser.parse_args()
-    faults = check(args.label, args.pdf, args.min_size)
+    faults = check(args.label, args.pdf, args.pages, args.min_size)
     for fault in faults:
         print("FAIL: " + fault)
     sys.exit(1 if faults else 0)
