@@ -96,6 +96,11 @@ PdfBytes generate_criminal_record_consent(const models::CriminalRecordConsentDat
   };
   draw_body(doc, body);
 
+  // The ticked items and the notice stay above the signature rows; a statement
+  // too long for the page sends them to a second page, the signature rows
+  // with them.
+  Flow flow(doc, 48.5);
+  flow.keep(171, 57.5);
   doc.text("[X]", B, 11, 20, 171);
   doc.text("Sunt de acord ca S.P.C.R.P.C.I.V. " + county + " sa imi prelucreze datele pentru obtinerea", R, 10, 28,
            171);
@@ -131,7 +136,8 @@ PdfBytes generate_criminal_record_consent(const models::CriminalRecordConsentDat
   };
   for (const auto& [y, line] : kNotice) doc.text(line, R, 9, 20, y);
 
-  // The signature rows and the footer keep their places at the bottom.
+  // The signature rows and the footer keep their places at the bottom of the
+  // last page.
   doc.set_offset(0);
   doc.text("        Data", R, 10, 20, 42.5);
   doc.text("Semnatura", R, 10, 140, 42.5);
