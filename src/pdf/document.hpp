@@ -59,7 +59,7 @@ class Document {
   double text_width_mm(std::string_view text, Style style, double size_pt) const;
 
   // Values whose length is not known: `text` fitted between x and `right_mm`
-  // (see fit). Drawn left-aligned, or centred on the page between its margins,
+  // (see fit). Drawn left-aligned, or centred on the page 20 mm clear of each side,
   // the first line at y and each next one `step_mm` lower. Both return the
   // height added below the first line, by which the caller moves what follows.
   FittedText fit(std::string_view text, Style style, double size_pt, double width_mm) const;
