@@ -52,6 +52,12 @@ describe('web interface against the local backend', () => {
       await page.getByRole('button', { name: 'Următorul Pas' }).click();
       await page.locator('#firstName').fill('Ion');
       await page.locator('#lastName').fill('Popescu');
+      // An address that already has an account is refused in Romanian.
+      await page.locator('#adminEmail').fill(school.email);
+      await page.locator('#password').fill('Parola123');
+      await page.locator('#confirmPassword').fill('Parola123');
+      await page.getByRole('button', { name: 'Creează Cont' }).click();
+      await page.getByRole('alert').filter({ hasText: 'Există deja un cont cu această adresă de email.' }).waitFor();
       await page.locator('#adminEmail').fill(email);
       await page.locator('#password').fill('abc');
       assert.match(await page.locator('form').innerText(), /Parola trebuie să conțină minimum 8 caractere/);
@@ -79,7 +85,8 @@ describe('web interface against the local backend', () => {
       await page.getByPlaceholder('Adresa de email').fill(school.email);
       await page.getByPlaceholder('Parolă').fill('Greșită123');
       await page.getByRole('button', { name: 'Autentificare' }).click();
-      await page.getByRole('alert').waitFor();
+      // A wrong password reads in Romanian, never as the service's English text.
+      await page.getByRole('alert').filter({ hasText: 'Email sau parolă incorectă.' }).waitFor();
 
       await signIn(page, school.email, school.password);
       await page.getByTestId('sidebar-school').filter({ hasText: school.name }).waitFor();
