@@ -114,9 +114,25 @@ describe('web interface against the local backend', () => {
       await page.waitForFunction((id) => localStorage.getItem('schoolId') === id, school.schoolId);
       assert.match(await page.evaluate(() => localStorage.getItem('appUserId') ?? ''), /^[0-9a-f-]{36}$/);
 
-      // A persisted session skips the sign-in form.
+      // A persisted session skips the sign-in form, and the menu keeps its place while the
+      // school's name is read: its top is recorded at every frame from the first one.
+      await page.getByRole('button', { name: 'Extinde meniul' }).click();
+      await page.addInitScript(() => {
+        const tops = (window.__menuTops = []);
+        const tick = () => {
+          const nav = document.querySelector('nav[aria-label="Meniu principal"]');
+          if (nav) tops.push(nav.getBoundingClientRect().top);
+          if (tops.length < 1000) requestAnimationFrame(tick);
+        };
+        requestAnimationFrame(tick);
+      });
       await page.goto(`${baseUrl}/login`);
       await page.waitForURL(`${baseUrl}/dashboard`);
+      await page.getByTestId('sidebar-school').filter({ hasText: school.name }).waitFor();
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      const tops = await page.evaluate(() => window.__menuTops);
+      assert.ok(tops.length > 0, 'the menu was drawn');
+      assert.deepEqual([...new Set(tops)], [tops[0]], 'the menu never moved');
     } finally {
       await close();
     }
