@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
                                  {"iat", now}, {"exp", now + 3600}, {"email", "bench@bench.sarvelin.ro"}};
   const std::string token = jwt::sign(claims, config.read_secret("jwt_secret"));
 
-  db::Pool pool(config.connection_string(), threads);
+  db::Pool pool(config.connection_string(), db::PoolSettings{threads, threads});
   db::SchemaCache cache;
   {
     auto lease = pool.acquire();

@@ -23,6 +23,7 @@ class App {
   RateLimiter& rate_limiter() { return rate_limiter_; }
 
   std::shared_ptr<const db::SchemaCache> schema() const { return std::atomic_load(&schema_); }
+  bool schema_loaded() const { return schema_loaded_; }
   void reload_schema();
 
  private:
@@ -31,6 +32,7 @@ class App {
   db::Pool pool_;
   RateLimiter rate_limiter_;
   std::shared_ptr<const db::SchemaCache> schema_;
+  std::atomic<bool> schema_loaded_{false};
 };
 
 }  // namespace gateway

@@ -12,18 +12,12 @@ constexpr const char* kAllowedHeaders =
 constexpr const char* kExposedHeaders = "Content-Range, Content-Location, Location, X-Supabase-Api-Version";
 }  // namespace
 
-void install_cors(httplib::Server& server, std::vector<std::string> allowed_origins) {
+ResponseStep install_cors(httplib::Server& server, std::vector<std::string> allowed_origins) {
   auto origins = std::make_shared<std::vector<std::string>>(std::move(allowed_origins));
   auto allowed = [origins](const httplib::Request& req) {
     const std::string origin = req.get_header_value("Origin");
     return !origin.empty() && std::find(origins->begin(), origins->end(), origin) != origins->end();
   };
-  server.set_post_routing_handler([allowed](const httplib::Request& req, httplib::Response& res) {
-    res.set_header("Vary", "Origin");
-    if (!allowed(req)) return;
-    res.set_header("Access-Control-Allow-Origin", req.get_header_value("Origin"));
-    res.set_header("Access-Control-Expose-Headers", kExposedHeaders);
-  });
   server.Options(".*", [allowed](const httplib::Request& req, httplib::Response& res) {
     res.status = 204;
     if (!allowed(req)) return;
@@ -31,6 +25,12 @@ void install_cors(httplib::Server& server, std::vector<std::string> allowed_orig
     res.set_header("Access-Control-Allow-Headers", kAllowedHeaders);
     res.set_header("Access-Control-Max-Age", "86400");
   });
+  return [allowed](const httplib::Request& req, httplib::Response& res) {
+    res.set_header("Vary", "Origin");
+    if (!allowed(req)) return;
+    res.set_header("Access-Control-Allow-Origin", req.get_header_value("Origin"));
+    res.set_header("Access-Control-Expose-Headers", kExposedHeaders);
+  };
 }
 
 }  // namespace gateway::http
