@@ -24,7 +24,7 @@ namespace gateway::http {
 
 struct ConnectionLimits {
   std::chrono::milliseconds head{std::chrono::seconds(10)};  // request line and headers (and the TLS handshake)
-  std::chrono::milliseconds body{std::chrono::seconds(30)};  // the body, once the headers are in
+  std::chrono::milliseconds body{std::chrono::seconds(20)};  // the body, once the headers are in
 };
 
 // Installs the TLS callbacks that follow each connection of a server.
