@@ -7,10 +7,20 @@ import fs from 'node:fs';
 const target = new URL(process.env.BACKEND_URL);
 const ca = fs.readFileSync(process.env.BACKEND_CA);
 
-export function connect(port = Number(target.port)) {
+export function connect(port = Number(target.port), timeoutMs = 10000) {
   return new Promise((resolve, reject) => {
-    const socket = tls.connect({ host: '127.0.0.1', port, servername: 'localhost', ca }, () => resolve(socket));
-    socket.once('error', reject);
+    const socket = tls.connect({ host: '127.0.0.1', port, servername: 'localhost', ca }, () => {
+      clearTimeout(timer);
+      resolve(socket);
+    });
+    const timer = setTimeout(() => {
+      socket.destroy();
+      reject(new Error(`no TLS handshake within ${timeoutMs} ms`));
+    }, timeoutMs);
+    socket.once('error', (e) => {
+      clearTimeout(timer);
+      reject(e);
+    });
   });
 }
 
