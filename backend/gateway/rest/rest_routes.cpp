@@ -184,13 +184,16 @@ void handle_rpc(App& app, const httplib::Request& req, httplib::Response& res, c
   });
 }
 
+constexpr const char* kRpcRoute = R"(/rest/v1/rpc/([^/]+))";
+constexpr const char* kTableRoute = R"(/rest/v1/([^/]+))";
+
 const std::regex& rpc_route() {
-  static const std::regex route(R"(/rest/v1/rpc/([^/]+))");
+  static const std::regex route(kRpcRoute);
   return route;
 }
 
 const std::regex& table_route() {
-  static const std::regex route(R"(/rest/v1/([^/]+))");
+  static const std::regex route(kTableRoute);
   return route;
 }
 
@@ -198,14 +201,13 @@ const std::regex& table_route() {
 
 void register_routes(httplib::Server& server, App& app) {
   auto rpc = [&app](const httplib::Request& req, httplib::Response& res) { handle_rpc(app, req, res, req.matches[1]); };
-  server.Post(R"(/rest/v1/rpc/([^/]+))", rpc);
-  server.Get(R"(/rest/v1/rpc/([^/]+))", rpc);
+  server.Post(kRpcRoute, rpc);
+  server.Get(kRpcRoute, rpc);
   auto table = [&app](const httplib::Request& req, httplib::Response& res) { handle_table(app, req, res, req.matches[1]); };
-  const char* tables = R"(/rest/v1/([^/]+))";
-  server.Get(tables, table);
-  server.Post(tables, table);
-  server.Patch(tables, table);
-  server.Delete(tables, table);
+  server.Get(kTableRoute, table);
+  server.Post(kTableRoute, table);
+  server.Patch(kTableRoute, table);
+  server.Delete(kTableRoute, table);
 }
 
 bool answer_unrouted_read(App& app, const httplib::Request& req, httplib::Response& res) {
