@@ -43,7 +43,7 @@ std::string caller_of(Role role, const std::string& claims_json) {
   if (role == Role::service_role) return "service";
   const auto claims = nlohmann::json::parse(claims_json, nullptr, false);
   if (claims.is_object() && claims.contains("sub") && claims["sub"].is_string())
-    return "user:" + claims["sub"].get<std::string>();
+    return user_caller(claims["sub"].get<std::string>());
   return "authenticated";
 }
 }  // namespace
@@ -231,8 +231,10 @@ const char* role_name(Role r) {
   return "anon";
 }
 
-Transaction::Transaction(Pool& pool, Role role, const std::string& claims_json, bool read_only) {
-  const std::string caller = caller_of(role, claims_json);
+std::string user_caller(const std::string& user_id) { return "user:" + user_id; }
+
+Transaction::Transaction(Pool& pool, Role role, const std::string& claims_json, bool read_only, std::string caller) {
+  if (caller.empty()) caller = caller_of(role, claims_json);
   // A runaway statement ends in time for an interactive answer instead of
   // holding a pooled connection.
   std::string script = read_only ? "BEGIN READ ONLY;" : "BEGIN;";

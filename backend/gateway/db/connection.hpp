@@ -129,12 +129,16 @@ class Pool {
 enum class Role { anon, authenticated, service_role };
 const char* role_name(Role r);
 
+// The pool share of a user's requests.
+std::string user_caller(const std::string& user_id);
+
 // One request's transaction: BEGIN, the statement timeout, the role and the
 // JWT claims for the policies, then statements; rolled back unless committed.
 // The pool share is the caller's: the token's `sub`, else the role.
 class Transaction {
  public:
-  Transaction(Pool& pool, Role role, const std::string& claims_json, bool read_only = false);
+  // `caller`: the pool share to count against, when not the claims' own.
+  Transaction(Pool& pool, Role role, const std::string& claims_json, bool read_only = false, std::string caller = {});
   ~Transaction();
   Result exec(const std::string& sql, const std::vector<Param>& params = {}) { return (*lease_)->exec(sql, params); }
   // Switch the role for the following statements (auth and storage work as service_role).

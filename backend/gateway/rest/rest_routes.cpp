@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "auth/identity.hpp"
+#include "http/error_redaction.hpp"
 #include "http/http_util.hpp"
 #include "rest/planner.hpp"
 #include "rest/query_parser.hpp"
@@ -101,26 +102,34 @@ void send_read(const httplib::Request& req, httplib::Response& res, const ReadQu
   http::send_json(res, 200, out.body.value_or(empty_body), content_type(options.single));
 }
 
-// Every REST request: the caller, the schema and the answer's errors as
-// {code, message, details, hint}.
+// The credentials a request carries, which no answer may echo.
+std::vector<std::string> credentials_of(const httplib::Request& req) {
+  std::vector<std::string> out = {req.get_header_value("apikey"), req.get_param_value("apikey")};
+  if (const auto token = bearer_token(req)) out.push_back(*token);
+  return out;
+}
+
+// Every REST request on the table or function `name`: the caller, the schema
+// and the answer's errors as {code, message, details, hint}.
 template <typename Body>
-void guarded(App& app, const httplib::Request& req, httplib::Response& res, Body&& body) {
+void guarded(App& app, const httplib::Request& req, httplib::Response& res, const std::string& name, Body&& body) {
   Identity id;
   try {
     id = identify(req, app);
     check_profile(req);
+    require_no_nul(name, "path");
     if (!app.schema_loaded()) throw db::unreachable_error();
     const auto cache = app.schema();
     body(id, *cache);
   } catch (const ApiError& e) {
-    http::send_rest_error(res, e);
+    http::send_rest_error(res, http::redacted(e, credentials_of(req)));
   } catch (const db::DbError& e) {
-    http::send_rest_error(res, http::from_db_error(e, id.anonymous()));
+    http::send_rest_error(res, http::redacted(http::from_db_error(e, id.anonymous()), credentials_of(req)));
   }
 }
 
 void handle_table(App& app, const httplib::Request& req, httplib::Response& res, const std::string& table) {
-  guarded(app, req, res, [&](const Identity& id, const db::SchemaCache& cache_ref) {
+  guarded(app, req, res, table, [&](const Identity& id, const db::SchemaCache& cache_ref) {
     const db::SchemaCache* cache = &cache_ref;
     const ReadQuery query = parse_read_query(params_of(req));
     const Preferences prefer = parse_prefer(req.get_header_value("Prefer"));
@@ -159,7 +168,7 @@ void handle_table(App& app, const httplib::Request& req, httplib::Response& res,
 }
 
 void handle_rpc(App& app, const httplib::Request& req, httplib::Response& res, const std::string& name) {
-  guarded(app, req, res, [&](const Identity& id, const db::SchemaCache& cache_ref) {
+  guarded(app, req, res, name, [&](const Identity& id, const db::SchemaCache& cache_ref) {
     const db::SchemaCache* cache = &cache_ref;
     const bool by_get = req.method == "GET" || req.method == "HEAD";
     json args = json::object();
