@@ -3,7 +3,9 @@
 //
 // Input: "<Authorization header>\n<token header JSON>\n<token claims JSON>".
 // Promises checked:
-//  - bearer_token answers exactly the text after "Bearer " (or "bearer "),
+//  - a header holding a NUL byte is refused before routing (the routes read
+//    header values as C strings, which end there); past that check
+//    bearer_token answers exactly the text after "Bearer " (or "bearer "),
 //    and nothing for any other header;
 //  - verify never throws: whatever the token holds, it answers malformed,
 //    bad_signature, expired or none;
@@ -24,6 +26,7 @@
 #include "auth/jwt.hpp"
 #include "check.hpp"
 #include "core/json_reader.hpp"
+#include "http/connection_guard.hpp"
 
 using namespace gateway;
 
@@ -46,9 +49,19 @@ std::string signed_token(const std::string& header, const std::string& claims, c
 
 void check_header(const std::string& authorization) {
   httplib::Request req;
+  req.method = "GET";
   if (!authorization.empty()) req.set_header("Authorization", authorization);
+  httplib::Response res;
+  const auto checked = http::check_request(req, res);
+  http::finish_response(req, res);
+  if (checked == httplib::Server::HandlerResponse::Handled) {
+    // Refused before routing: only a header the routes would read cut short.
+    FUZZ_CHECK(authorization.find('\0') != std::string::npos && res.status == 400, "a plain header refused");
+    return;
+  }
   const auto token = bearer_token(req);
-  const bool bearer = authorization.size() > 7 &&
+  // httplib keeps no header whose value it would not accept off the wire.
+  const bool bearer = req.has_header("Authorization") && authorization.size() > 7 &&
                       (authorization.rfind("Bearer ", 0) == 0 || authorization.rfind("bearer ", 0) == 0);
   FUZZ_CHECK(token.has_value() == bearer, "bearer_token disagrees on whether the header carries a token");
   if (token) FUZZ_CHECK(*token == authorization.substr(7), "bearer_token answers other text than the token");

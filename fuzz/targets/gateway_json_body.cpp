@@ -34,10 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(measured > gateway::kMaxJsonDepth, "refused as too deep below the limit");
       break;
     case gateway::JsonProblem::invalid:
-      FUZZ_CHECK(measured <= gateway::kMaxJsonDepth, "a too deep document reported as invalid");
-      FUZZ_CHECK(!nlohmann::json::accept(text), "valid JSON refused as invalid");
+      FUZZ_CHECK(measured <= gateway::kMaxJsonDepth || text.find('\0') != std::string_view::npos,
+                 "a too deep document reported as invalid");
+      // The JSON library stops at a NUL byte; JSON itself never holds one.
+      FUZZ_CHECK(!nlohmann::json::accept(text) || text.find('\0') != std::string_view::npos,
+                 "valid JSON refused as invalid");
       break;
     case gateway::JsonProblem::none: {
+      FUZZ_CHECK(text.find('\0') == std::string_view::npos, "a text holding a NUL byte read as JSON");
       FUZZ_CHECK(depth_of(read.value) == measured, "the measured nesting differs from the document's");
       FUZZ_CHECK(read.value == nlohmann::json::parse(text), "read differently from the JSON library");
       const std::string printed = read.value.dump();

@@ -5,6 +5,8 @@
 //  - a body that is not a manifest is refused with ReadError, a version that
 //    is no semantic version with invalid_argument, a malformed platform entry
 //    with ReadError: nothing else escapes, nothing crashes;
+//  - a body holding a NUL byte is no manifest (the JSON library would stop
+//    reading there and take the text before it);
 //  - a version that reads prints to text that reads back equal, and orders
 //    equal to itself and consistently against the running version.
 #include <cstdint>
@@ -42,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const ReleaseManifest manifest = ReleaseManifest::parse(body);
     FUZZ_CHECK(manifest.platforms.is_object(), "a manifest read without a map of platforms");
+    FUZZ_CHECK(body.find('\0') == std::string_view::npos, "a body holding a NUL byte read as a manifest");
     check_version(manifest.version.rfind('v', 0) == 0 ? manifest.version.substr(1) : manifest.version);
     for (const char* key : {"linux-x86_64", "windows-x86_64", ""}) {
       try {

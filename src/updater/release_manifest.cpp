@@ -19,6 +19,10 @@ const json_reader::RecordSchema<ReleaseManifest>& ReleaseManifest::schema() {
 }
 
 ReleaseManifest ReleaseManifest::parse(std::string_view body) {
+  // The JSON library stops reading at a NUL byte and would take the text
+  // before it for the whole manifest; JSON never holds a raw NUL.
+  if (body.find('\0') != std::string_view::npos)
+    throw json_reader::ReadError("the release manifest is not JSON: it holds a NUL byte");
   Json value;
   try {
     value = Json::parse(body);
