@@ -26,7 +26,7 @@ ReleaseManifest ReleaseManifest::parse(std::string_view body) {
   Json value;
   try {
     value = Json::parse(body);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // a syntax fault, or a number out of range ("1E999")
     throw json_reader::ReadError(std::string("the release manifest is not JSON: ") + e.what());
   }
   ReleaseManifest m = json_reader::read<ReleaseManifest>(value);

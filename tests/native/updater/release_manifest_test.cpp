@@ -22,11 +22,13 @@ TEST(ReleaseManifest, ReadsTheVersionNotesAndPlatformEntry) {
 }
 
 // A NUL byte ends the text for the JSON library: what follows it must not be
-// dropped silently, whatever stands before it.
+// dropped silently, whatever stands before it. A number past the range of a
+// double is a fault of the body like any other.
 TEST(ReleaseManifest, RefusesBodiesThatAreNoManifest) {
   const std::string valid = R"({"version":"1.0.0","platforms":{}})";
   for (const std::string& body : {valid + "\0junk"s, "\0"s + valid, ""s, "[1,"s, R"({"version":"1.0.0"})"s,
-                                  R"({"version":"1.0.0","platforms":[]})"s}) {
+                                  R"({"version":"1.0.0","platforms":[]})"s,
+                                  "1440E955"s, R"({"version":"1.0.0","platforms":{},"n":-1e400})"s}) {
     EXPECT_THROW(ReleaseManifest::parse(body), json_reader::ReadError) << body.size();
   }
   const auto m = ReleaseManifest::parse(R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":1}}})");
