@@ -8,6 +8,7 @@ import { adminStore } from './adminStore';
 import { loadAnalyticsConsent, trackEvent } from '$lib/analytics/analytics';
 import { isDesktop } from '$lib/native/bridge';
 import { error as logError } from '$lib/helpers/logger';
+import { toUserMessage } from '$lib/helpers/errors';
 
 export interface AuthState {
   user: User | null;
@@ -166,11 +167,8 @@ export const authStore = {
         emailRedirectTo: authLinkTarget('/auth/confirm', 'confirm-email')
       }
     });
-    if (error) {
-      const message = error.message ?? '';
-      if (message.includes('request this after') || message.includes('rate limit')) throw error;
-      throw new Error(`Eroare la crearea contului: ${message}`);
-    }
+    // The refusal itself (its code decides the Romanian message the page shows).
+    if (error) throw error;
     const user = data.user;
     if (!user) throw new Error('Utilizatorul nu a fost creat');
 
@@ -189,7 +187,7 @@ export const authStore = {
       admin_last_name: admin.last_name,
       admin_phone: admin.phone || null
     });
-    if (callError) throw new Error(`Eroare la crearea școlii: ${callError.message}`);
+    if (callError) throw new Error(`Eroare la crearea școlii: ${toUserMessage(callError)}`);
     const result = answer as { success?: boolean; school_id?: string; error?: string } | null;
     if (!result || result.success !== true) {
       throw new Error(`Eroare la crearea școlii: ${result?.error || 'Eroare necunoscută'}`);
