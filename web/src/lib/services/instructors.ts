@@ -1,0 +1,49 @@
+// The school's driving instructors and theory teachers (one table, told apart by their flags).
+import { backendClient } from '$lib/session/backendClient';
+import { fetchAllPages, type ReadAnswer } from './paging';
+
+export interface InstructorRow {
+  id: string;
+  school_id: string;
+  is_instructor: boolean;
+  is_professor: boolean;
+  first_name: string;
+  last_name: string;
+  categories: string[] | null;
+  is_active: boolean;
+  deleted_at?: string | null;
+  [column: string]: unknown;
+}
+
+/** Instructors and theory teachers that are not deleted, by last name. */
+export function getInstructors(schoolId: string): Promise<InstructorRow[]> {
+  return fetchAllPages<InstructorRow>(
+    (from, to) =>
+      backendClient
+        .from('instructors')
+        .select('*')
+        .eq('school_id', schoolId)
+        .is('deleted_at', null)
+        .order('last_name', { ascending: true })
+        .order('id', { ascending: true })
+        .range(from, to) as PromiseLike<ReadAnswer<InstructorRow>>
+  );
+}
+
+export async function createInstructor(values: Record<string, unknown> & { school_id: string }): Promise<InstructorRow> {
+  const { data, error } = await backendClient.from('instructors').insert(values).select('*').single();
+  if (error) throw error;
+  return data as InstructorRow;
+}
+
+export async function updateInstructor(id: string, values: Record<string, unknown>): Promise<InstructorRow> {
+  const { data, error } = await backendClient.from('instructors').update(values).eq('id', id).select('*').single();
+  if (error) throw error;
+  return data as InstructorRow;
+}
+
+/** Deactivates softly; the backend refuses an id that matches no live row. */
+export async function deleteInstructor(id: string): Promise<void> {
+  const { error } = await backendClient.from('instructors').update({ deleted_at: new Date().toISOString() }).eq('id', id);
+  if (error) throw error;
+}
