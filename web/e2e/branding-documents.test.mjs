@@ -91,8 +91,9 @@ describe('branding images in documents', { skip: !existsSync(invokeTool) || !has
       const images = execFileSync('pdfimages', ['-list', pdf], { encoding: 'utf8' })
         .split('\n')
         .slice(2)
-        .filter((line) => /\bimage\b/.test(line))
-        .map((line) => line.trim().split(/\s+/).slice(3, 5).map(Number));
+        .map((line) => line.trim().split(/\s+/))
+        .filter((columns) => columns[2] === 'image')
+        .map((columns) => columns.slice(3, 5).map(Number));
       // The logo (300 × 300) and the stamp (150 × 150), and no other picture.
       assert.deepEqual(images.sort((a, b) => b[0] - a[0]), [
         [300, 300],
