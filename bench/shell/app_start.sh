@@ -53,20 +53,20 @@ report() {
 }
 
 # First starts: a new, empty data folder each time.
-: > "$scratch/first"
+: > "$scratch/first.txt"
 for i in $(seq "$runs"); do
   mkdir -p "$scratch/first-$i"
-  start_once "$scratch/first-$i" form >> "$scratch/first" || true
+  start_once "$scratch/first-$i" form >> "$scratch/first.txt" || true
 done
 
 # Later starts: one data folder, set up by a first start.
 mkdir -p "$scratch/later"
 start_once "$scratch/later" form > /dev/null || true
-: > "$scratch/again"
-for _ in $(seq "$runs"); do start_once "$scratch/later" form >> "$scratch/again" || true; done
+: > "$scratch/again.txt"
+for _ in $(seq "$runs"); do start_once "$scratch/later" form >> "$scratch/again.txt" || true; done
 
-report "first start" form "$scratch/first"
-report "later start" form "$scratch/again"
+report "first start" form "$scratch/first.txt"
+report "later start" form "$scratch/again.txt"
 
 # Stored session: sign the demo administrator in once (typing, as a person would).
 if [[ -f $root/build/backend.env ]] && demo=$("$root/scripts/backend" demo 2>/dev/null | grep -E '^DEMO_(LOGIN|PASSWORD)='); then
@@ -85,9 +85,9 @@ if [[ -f $root/build/backend.env ]] && demo=$("$root/scripts/backend" demo 2>/de
   "$watch" --until dashboard --timeout 30 > /dev/null || { echo "the sign-in did not reach the dashboard" >&2; exit 1; }
   sleep 1
   kill "$pid"; wait "$pid" 2>/dev/null || true
-  : > "$scratch/session"
-  for _ in $(seq "$runs"); do start_once "$home" dashboard >> "$scratch/session" || true; done
-  report "stored session" dashboard "$scratch/session"
+  : > "$scratch/session.txt"
+  for _ in $(seq "$runs"); do start_once "$home" dashboard >> "$scratch/session.txt" || true; done
+  report "stored session" dashboard "$scratch/session.txt"
 else
   echo "stored session: skipped (no local backend)"
 fi
