@@ -78,6 +78,19 @@ export function todayISO(): string {
   return toISODate(new Date());
 }
 
+/** True when the text's date (its first ten characters) is an earlier day than today, compared as text. */
+export function isBeforeToday(dateText: string | null | undefined, today: string = todayISO()): boolean {
+  if (!dateText) return false;
+  return dateText.slice(0, 10) < today;
+}
+
+/** The ISO date a number of calendar days after an ISO date (negative: before). */
+export function addDaysISO(isoDate: string, days: number): string {
+  const date = parseCalendarDate(isoDate);
+  if (!date) throw new RangeError(`Invalid date: ${isoDate}`);
+  return isoFromUtcParts(date.year, date.month, date.day + days);
+}
+
 export function isoDateYearsFromNow(years: number, today: Date = new Date()): string {
   return toISODate(new Date(today.getFullYear() + years, today.getMonth(), today.getDate()));
 }

@@ -1,24 +1,6 @@
 // The session helpers against the real local backend (skipped when none was named at build time).
 import { afterAll, describe, expect, it, vi } from 'vitest';
-import { createClient } from '@supabase/supabase-js';
-
-const backendUrl = process.env.PUBLIC_BACKEND_URL ?? '';
-const anonKey = process.env.PUBLIC_BACKEND_ANON_KEY ?? '';
-
-async function registerSchool(name: string) {
-  const client = createClient(backendUrl, anonKey, { auth: { persistSession: false, autoRefreshToken: false } });
-  const email = `unit.${Date.now().toString(36)}${Math.random().toString(36).slice(2, 6)}@e2e.sarvelin.test`;
-  const password = 'Parola123';
-  const { data, error } = await client.auth.signUp({ email, password });
-  if (error || !data.user) throw error ?? new Error('no user');
-  const { data: answer, error: callError } = await client.rpc('signup_school_and_admin', {
-    school_name: name, school_cui: null, school_reg_com: null, school_address: 'Str. 1', school_city: 'Arad',
-    school_county: 'Arad', school_phone: '+40712345678', school_email: `s.${email}`, admin_auth_id: data.user.id,
-    admin_email: email, admin_first_name: 'Ion', admin_last_name: 'Unit', admin_phone: null
-  });
-  if (callError || !answer?.success) throw callError ?? new Error(answer?.error);
-  return { email, password, schoolId: answer.school_id as string };
-}
+import { anonKey, backendUrl, registerSchool } from '../../testing/registerSchool';
 
 describe.skipIf(!backendUrl || !anonKey)('session helpers against the local backend', () => {
   afterAll(() => vi.restoreAllMocks());
@@ -83,7 +65,33 @@ describe.skipIf(!backendUrl || !anonKey)('session helpers against the local back
       { name: 'Dublură', address: 'x', city: 'x', county: 'Iași', phone: '+40712345678', email: `d.${email}` },
       { email, password: 'Parola123', first_name: 'Maria', last_name: 'Pop' }
     );
-    await expect(again).rejects.toThrow(/^(Eroare la crearea contului: |For security purposes|.*rate limit)/);
+    await expect(again).rejects.toMatchObject({ code: expect.stringMatching(/^(user_already_exists|over_request_rate_limit|over_email_send_rate_limit)$/) });
+    vi.unstubAllGlobals();
+  }, 60_000);
+
+  it('lets a newcomer whose school step failed finish with the same password, and no one else', async () => {
+    const { authStore } = await import('./authStore');
+    const { backendClient } = await import('./backendClient');
+    vi.stubGlobal('window', { location: { origin: 'http://127.0.0.1:4173' } });
+    const email = `resume.${Date.now().toString(36)}@e2e.sarvelin.test`;
+    const school = { name: 'Școala Reluată', address: 'Str. 3', city: 'Cluj-Napoca', county: 'Cluj', phone: '+40712345678', email: `s.${email}` };
+    const admin = { email, password: 'Parola123', first_name: 'Dan', last_name: 'Pop' };
+    // The school step fails after the account was made.
+    await expect(authStore.signUp({ ...school, name: ' ' }, admin)).rejects.toThrow(/^Eroare la crearea școlii: /);
+    await backendClient.auth.signOut({ scope: 'local' });
+
+    // Someone else with the address but another password is refused, and signed in nowhere.
+    await expect(authStore.signUp(school, { ...admin, password: 'AltaParola9' })).rejects.toMatchObject({ code: 'user_already_exists' });
+    expect((await backendClient.auth.getSession()).data.session).toBeNull();
+
+    const { schoolId, user } = await authStore.signUp(school, admin);
+    expect(user.email).toBe(email);
+    const { data } = await backendClient.from('schools').select('name').eq('id', schoolId).single();
+    expect(data?.name).toBe('Școala Reluată');
+
+    // Once the school exists, the same sign-up is refused as already registered and leaves no session.
+    await expect(authStore.signUp(school, admin)).rejects.toMatchObject({ code: 'user_already_exists' });
+    expect((await backendClient.auth.getSession()).data.session).toBeNull();
     vi.unstubAllGlobals();
   }, 60_000);
 });

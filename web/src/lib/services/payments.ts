@@ -1,0 +1,177 @@
+// Payments: paged reads of invoices, instalments and payments, sums in bani, recording a
+// payment and refreshing the stored instalment statuses. Money is spread over instalments
+// only by the backend; nothing here writes paid amounts or statuses.
+import { backendClient } from '$lib/session/backendClient';
+import { fromBani, toBani } from '$lib/helpers/money';
+import { isBeforeToday, todayISO, toISODate } from '$lib/helpers/dates';
+import { toUserMessage } from '$lib/helpers/errors';
+import { error as logError } from '$lib/helpers/logger';
+import { PAGE_SIZE } from './paging';
+import { fetchAllRows, fetchAllSelected, type QueryRefinement } from './schoolRows';
+
+export { PAGE_SIZE, isBeforeToday, todayISO, toISODate, fetchAllRows };
+export type { QueryRefinement };
+
+/** The sum of the rows' amounts, added in whole bani so that 0.1 + 0.2 is exactly 0.3. */
+export function sumAmounts(rows: ReadonlyArray<{ amount?: number | string | null }>): number {
+  let bani = 0;
+  for (const row of rows) {
+    const amount = Number(row.amount ?? 0);
+    if (Number.isFinite(amount)) bani += toBani(amount);
+  }
+  return fromBani(bani);
+}
+
+export interface DateRange {
+  from?: string | null;
+  to?: string | null;
+}
+
+export interface PaymentFilter extends DateRange {
+  /** Only these students' payments; longer lists than 200 are read in slices. */
+  studentIds?: readonly string[] | null;
+  /** Leave out the payments of archived students (the reports do). */
+  liveStudentsOnly?: boolean;
+}
+
+/** Every live, non-voided payment of the school in the range (bounds inclusive), in `id` order. */
+export function fetchAllPayments<T = Record<string, unknown>>(
+  schoolId: string,
+  columns: string,
+  filter: PaymentFilter = {}
+): Promise<T[]> {
+  const { from, to, studentIds, liveStudentsOnly } = filter;
+  return fetchAllSelected<T>('payments', schoolId, liveStudentsOnly ? `${columns}, live_student:students!inner(id)` : columns, {
+    dateColumn: 'payment_date',
+    from,
+    to,
+    idColumn: 'student_id',
+    ids: studentIds,
+    refine: (query) => (liveStudentsOnly ? query.is('live_student.deleted_at', null) : query).is('voided_at', null)
+  });
+}
+
+/** The money received by the school in the range, in RON. */
+export async function sumPayments(schoolId: string, filter: PaymentFilter = {}): Promise<number> {
+  return sumAmounts(await fetchAllPayments<{ amount: number }>(schoolId, 'id, amount', filter));
+}
+
+export interface InvoiceFilter extends DateRange {
+  studentIds?: readonly string[] | null;
+  /** Further filters on the invoice query (embedded rows, other columns). */
+  refine?: QueryRefinement;
+}
+
+/** Every live invoice of the school, `invoice_date` within the range, in `id` order. */
+export function fetchAllInvoices<T = Record<string, unknown>>(
+  schoolId: string,
+  columns: string,
+  filter: InvoiceFilter = {}
+): Promise<T[]> {
+  const { from, to, studentIds, refine } = filter;
+  return fetchAllSelected<T>('student_invoices', schoolId, columns, {
+    dateColumn: 'invoice_date',
+    from,
+    to,
+    idColumn: 'student_id',
+    ids: studentIds,
+    refine
+  });
+}
+
+export interface InstallmentFilter {
+  /** Due dates from / to, inclusive. */
+  dueFrom?: string | null;
+  dueTo?: string | null;
+  /** Due strictly before this date. */
+  dueBefore?: string | null;
+  invoiceIds?: readonly string[] | null;
+  refine?: QueryRefinement;
+}
+
+/** Every live instalment of the school matching the filter, in `id` order. */
+export function fetchAllInstallments<T = Record<string, unknown>>(
+  schoolId: string,
+  columns: string,
+  filter: InstallmentFilter = {}
+): Promise<T[]> {
+  const { dueFrom, dueTo, dueBefore, invoiceIds, refine } = filter;
+  return fetchAllSelected<T>('payment_schedule', schoolId, columns, {
+    dateColumn: 'due_date',
+    from: dueFrom,
+    to: dueTo,
+    idColumn: 'student_invoice_id',
+    ids: invoiceIds,
+    refine: (query) => {
+      const q = dueBefore ? query.lt('due_date', dueBefore) : query;
+      return refine ? refine(q) : q;
+    }
+  });
+}
+
+/** A receipt number the school has already used; shown beside the receipt-number field. */
+export class DuplicateReceiptError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = 'DuplicateReceiptError';
+  }
+}
+
+export const duplicateReceiptMessage = 'Numărul de chitanță există deja';
+export const duplicateVoidedReceiptMessage = 'Numărul de chitanță există deja (poate aparține unei plăți anulate)';
+
+export interface RecordPaymentInput {
+  schoolId: string;
+  invoiceId: string;
+  amount: number;
+  paymentDate: string;
+  method: string;
+  receiptNumber?: string | null;
+  notes?: string | null;
+  createdBy?: string | null;
+}
+
+export interface RecordPaymentAnswer {
+  success: boolean;
+  payment_id: string;
+  allocations: Array<{ payment_schedule_id: string; installment_number: number; amount: number }>;
+  outstanding: number;
+}
+
+const blankToNull = (text: string | null | undefined): string | null => {
+  const trimmed = (text ?? '').trim();
+  return trimmed === '' ? null : trimmed;
+};
+
+/** Records money received; the backend spreads it over the unpaid instalments in due order. */
+export async function recordPayment(input: RecordPaymentInput): Promise<RecordPaymentAnswer> {
+  const { data, error } = await backendClient.rpc('record_payment', {
+    p_school_id: input.schoolId,
+    p_invoice_id: input.invoiceId,
+    p_amount: input.amount,
+    p_payment_date: input.paymentDate,
+    p_method: input.method,
+    p_receipt_number: blankToNull(input.receiptNumber),
+    p_notes: blankToNull(input.notes),
+    p_created_by: input.createdBy ?? null
+  });
+  if (error) {
+    const { code, hint, message } = error as { code?: string; hint?: string; message?: string };
+    if (code === '23505' && hint === 'duplicate_receipt_number') throw new DuplicateReceiptError(duplicateReceiptMessage);
+    if (code === '23505' && (message ?? '').includes('payments_school_receipt_number_key')) {
+      throw new DuplicateReceiptError(duplicateVoidedReceiptMessage);
+    }
+    throw new Error(toUserMessage(error, 'Eroare la înregistrarea plății'));
+  }
+  return data as RecordPaymentAnswer;
+}
+
+/** Brings the school's stored instalment statuses up to today; a failure is only logged. */
+export async function refreshPaymentScheduleStatuses(schoolId: string): Promise<void> {
+  try {
+    const { error } = await backendClient.rpc('refresh_payment_schedule_statuses', { p_school_id: schoolId });
+    if (error) logError('Error refreshing instalment statuses:', error);
+  } catch (caught) {
+    logError('Error refreshing instalment statuses:', caught);
+  }
+}
