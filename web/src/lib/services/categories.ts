@@ -70,10 +70,11 @@ export async function deleteCategory(id: string): Promise<void> {
     .is('deleted_at', null);
   if (countError) throw countError;
   if ((count ?? 0) > 0) throw new Error(serviceHasEnrollmentsMessage);
-  // A deletion that matches no row is refused by the backend.
+  // Only a live service is deleted; one that matches no live row is refused by the backend.
   const { error } = await backendClient
     .from('categories')
     .update({ deleted_at: new Date().toISOString(), is_active: false })
-    .eq('id', id);
+    .eq('id', id)
+    .is('deleted_at', null);
   if (error) throw error;
 }

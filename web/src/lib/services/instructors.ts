@@ -42,8 +42,8 @@ export async function updateInstructor(id: string, values: Record<string, unknow
   return data as InstructorRow;
 }
 
-/** Deactivates softly; the backend refuses an id that matches no live row. */
+/** Deactivates a live row softly; an id that matches no live row is refused by the backend. */
 export async function deleteInstructor(id: string): Promise<void> {
-  const { error } = await backendClient.from('instructors').update({ deleted_at: new Date().toISOString() }).eq('id', id);
+  const { error } = await backendClient.from('instructors').update({ deleted_at: new Date().toISOString() }).eq('id', id).is('deleted_at', null);
   if (error) throw error;
 }

@@ -84,14 +84,15 @@ export async function updateUser(id: string, values: Record<string, unknown>): P
   return data as SchoolUserRow;
 }
 
-/** Deactivates an account; the backend refuses an id that matches no row. */
+/** Deactivates an active account; an id that matches no active account is refused by the backend. */
 export async function deactivateUser(id: string): Promise<void> {
-  const { error } = await backendClient.from('users').update({ deleted_at: new Date().toISOString() }).eq('id', id);
+  const { error } = await backendClient.from('users').update({ deleted_at: new Date().toISOString() }).eq('id', id).is('deleted_at', null);
   if (error) throw error;
 }
 
+/** Reactivates a deactivated account; anything else matches no row and is refused. */
 export async function restoreUser(id: string): Promise<void> {
-  const { error } = await backendClient.from('users').update({ deleted_at: null }).eq('id', id);
+  const { error } = await backendClient.from('users').update({ deleted_at: null }).eq('id', id).not('deleted_at', 'is', null);
   if (error) throw error;
 }
 

@@ -40,8 +40,8 @@ export async function updateVehicle(id: string, values: Record<string, unknown>)
   return data as VehicleRow;
 }
 
-/** Deactivates softly; the backend refuses an id that matches no live row. */
+/** Deactivates a live row softly; an id that matches no live row is refused by the backend. */
 export async function deleteVehicle(id: string): Promise<void> {
-  const { error } = await backendClient.from('vehicles').update({ deleted_at: new Date().toISOString() }).eq('id', id);
+  const { error } = await backendClient.from('vehicles').update({ deleted_at: new Date().toISOString() }).eq('id', id).is('deleted_at', null);
   if (error) throw error;
 }
