@@ -36,8 +36,7 @@ function daysFromToday(days) {
 async function readWithPageToken(page) {
   return page.evaluate(
     async ({ url, key }) => {
-      const stored = Object.keys(localStorage).find((name) => name.endsWith('-auth-token'));
-      const token = JSON.parse(localStorage.getItem(stored)).access_token;
+      const token = JSON.parse(localStorage.getItem('sarvelin-auth')).access_token;
       const answer = await fetch(`${url}/rest/v1/users?select=id`, { headers: { apikey: key, Authorization: `Bearer ${token}` } });
       return { status: answer.status, rows: await answer.json() };
     },
