@@ -1,6 +1,6 @@
 -- Managing a school's accounts: only an administrator of the school (or a
 -- super administrator) edits, deactivates, reactivates or changes the role of
--- a user, and a school always keeps at least one live administrator.
+-- a user, and through REST nobody removes a school's last live administrator.
 --
 -- Members of the school reach the update (so the guard can answer them with
 -- a reason instead of a silent "no row"); the guard refuses everyone who may
@@ -43,7 +43,7 @@ BEGIN
   -- A live administrator who is being deactivated or given another role must
   -- leave another live administrator behind. Changes of one school's accounts
   -- are serialised so that two administrators cannot demote each other at once.
-  IF TG_OP = 'UPDATE' AND OLD.school_id IS NOT NULL AND OLD.deleted_at IS NULL
+  IF TG_OP = 'UPDATE' AND public.is_client_request() AND OLD.school_id IS NOT NULL AND OLD.deleted_at IS NULL
      AND (NEW.deleted_at IS NOT NULL OR NEW.role_id IS DISTINCT FROM OLD.role_id) THEN
     SELECT coalesce(r.is_admin, false) INTO was_admin FROM public.roles r WHERE r.id = OLD.role_id;
     SELECT coalesce(r.is_admin, false) INTO stays_admin FROM public.roles r WHERE r.id = NEW.role_id;
