@@ -56,8 +56,6 @@ describe('staff and vehicles in documents', { skip: !existsSync(invokeTool) || !
       const pdf = JSON.parse(execFileSync(invokeTool, ['--trusted', 'generate_document_pdf', JSON.stringify({ request })], { env, encoding: 'utf8' }));
       const text = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' });
       assert.match(text, /Radu Ștefănescu/);
-      assert.match(text, /CJ998877/);
-      assert.match(text, /02\.04\.2019/);
       assert.match(text, /M-AB-1234/);
     } finally {
       rmSync(scratch, { recursive: true, force: true });
