@@ -119,7 +119,7 @@ describe('staff saves', () => {
     expect(checkInstructorForm(instructor(values), now)).toBe(refusal);
   });
 
-  it.each([
+  it.each<[Partial<StaffForm>, string | null]>([
     [{ certificate_series: '' }, 'Câmpurile certificatului (serie, număr, dată expirare) sunt obligatorii pentru profesori'],
     [{ certificate_series: '', is_professor: false }, null],
     [{ license_expiry_date: '', categories: null }, null],
