@@ -85,7 +85,15 @@ INSERT INTO public.instructors (id, school_id, is_instructor, is_professor, firs
   ('d0000000-0000-4000-8000-000000000303', 'd0000000-0000-4000-8000-000000000001', false, true, 'Elena', 'Dumitrescu',
    '+40745555666', 'elena.dumitrescu@scoala-demo.ro', NULL, NULL, NULL, 'PL', '001122', current_date - 500,
    current_date + 1300, current_date - 100, current_date + 265, current_date - 100, current_date + 265,
-   current_date - 100, current_date + 265, NULL)
+   current_date - 100, current_date + 265, NULL),
+  ('d0000000-0000-4000-8000-000000000304', 'd0000000-0000-4000-8000-000000000001', true, true, 'Gheorghe', 'Tănase',
+   '+40745777888', 'gheorghe.tanase@scoala-demo.ro', 'CJ778899', current_date - 4000, current_date + 400, 'IC',
+   '009911', current_date - 1100, current_date - 12, current_date - 380, current_date - 15,
+   current_date - 380, current_date + 350, current_date - 50, current_date + 315, ARRAY['B']),
+  ('d0000000-0000-4000-8000-000000000305', 'd0000000-0000-4000-8000-000000000001', true, false, 'Adriana', 'Ciobanu',
+   '+40745999000', 'adriana.ciobanu@scoala-demo.ro', 'BH445566', current_date - 1500, current_date + 2100, 'ID',
+   '010203', current_date - 300, current_date + 1500, current_date - 60, current_date + 305,
+   current_date - 60, current_date + 305, current_date - 60, current_date + 305, ARRAY['B', 'A'])
 ON CONFLICT (id) DO NOTHING;
 
 -- Vehicles and a trailer.
@@ -98,7 +106,11 @@ INSERT INTO public.vehicles (id, school_id, registration_number, make, model, ye
   ('d0000000-0000-4000-8000-000000000403', 'd0000000-0000-4000-8000-000000000001', 'CJ-12-SDM', 'MAN', 'TGL', 2019, 'C',
    current_date + 150, current_date + 90, current_date + 150, current_date + 150, false),
   ('d0000000-0000-4000-8000-000000000404', 'd0000000-0000-4000-8000-000000000001', 'CJ-13-SDM', 'Böckmann', 'TL-AL', 2020, 'BE',
-   current_date + 220, current_date + 220, NULL, NULL, true)
+   current_date + 220, current_date + 220, NULL, NULL, true),
+  ('d0000000-0000-4000-8000-000000000405', 'd0000000-0000-4000-8000-000000000001', 'CJ-14-SDM', 'Dacia', 'Sandero', 2023, 'B',
+   current_date + 300, current_date + 330, current_date + 300, current_date + 5, false),
+  ('d0000000-0000-4000-8000-000000000406', 'd0000000-0000-4000-8000-000000000001', 'CJ-15-SDM', 'Honda', 'CB500F', 2021, 'A',
+   current_date + 100, current_date - 3, NULL, NULL, false)
 ON CONFLICT (id) DO NOTHING;
 
 -- A series of category B (its first group comes from the series trigger) and a second group.
@@ -111,12 +123,27 @@ SELECT 'd0000000-0000-4000-8000-000000000512', 'd0000000-0000-4000-8000-00000000
        'd0000000-0000-4000-8000-000000000501', 'Grupa 2', 2, current_date - 10, 20
 WHERE NOT EXISTS (SELECT 1 FROM public.groups WHERE series_id = 'd0000000-0000-4000-8000-000000000501' AND group_number = 2);
 
--- Students: (id suffix, first, last, CNP, birth date, birth county, city, county, service, group number, instructor, vehicle, days ago enrolled).
+-- An earlier series of category B, now over, with two groups, and a series of category C.
+INSERT INTO public.series (id, school_id, name, category, start_date, end_date, theory_instructor_id, status)
+VALUES ('d0000000-0000-4000-8000-000000000502', 'd0000000-0000-4000-8000-000000000001', 'Seria B Primăvară',
+        'B', current_date - 400, current_date - 250, 'd0000000-0000-4000-8000-000000000303', 'archived'),
+       ('d0000000-0000-4000-8000-000000000503', 'd0000000-0000-4000-8000-000000000001', 'Seria C Toamnă',
+        'C', current_date - 200, current_date + 40, 'd0000000-0000-4000-8000-000000000304', 'active')
+ON CONFLICT (id) DO NOTHING;
+INSERT INTO public.groups (id, school_id, series_id, name, group_number, start_date, max_capacity)
+SELECT 'd0000000-0000-4000-8000-000000000522', 'd0000000-0000-4000-8000-000000000001',
+       'd0000000-0000-4000-8000-000000000502', 'Grupa 2', 2, current_date - 380, 20
+WHERE NOT EXISTS (SELECT 1 FROM public.groups WHERE series_id = 'd0000000-0000-4000-8000-000000000502' AND group_number = 2);
+
+-- Students: (id suffix, first, last, CNP, birth date, birth county, service, group number, instructor, vehicle,
+-- trailer, days ago enrolled, phone, e-mail, status, series).
 DROP TABLE IF EXISTS pg_temp.demo_students;
 CREATE TEMP TABLE demo_students (n int, first_name text, last_name text, cnp text, birth_date date, birth_county text,
                                  category_id uuid, group_number int, instructor_id uuid, vehicle_id uuid, trailer_id uuid,
-                                 days_ago int, phone text, email text) ON COMMIT DROP;
-INSERT INTO demo_students VALUES
+                                 days_ago int, phone text, email text, status text DEFAULT 'active',
+                                 series_id uuid DEFAULT 'd0000000-0000-4000-8000-000000000501') ON COMMIT DROP;
+INSERT INTO demo_students (n, first_name, last_name, cnp, birth_date, birth_county, category_id, group_number,
+                           instructor_id, vehicle_id, trailer_id, days_ago, phone, email) VALUES
   (1, 'Ion', 'Popa', '5020314121012', '2002-03-14', 'Cluj', 'd0000000-0000-4000-8000-000000000101', 1,
    'd0000000-0000-4000-8000-000000000301', 'd0000000-0000-4000-8000-000000000401', NULL, 40, '+40721000001', 'ion.popa@example.ro'),
   (2, 'Maria', 'Ionescu', '6010722121029', '2001-07-22', 'Cluj', 'd0000000-0000-4000-8000-000000000101', 1,
@@ -133,6 +160,69 @@ INSERT INTO demo_students VALUES
   (7, 'Cristian', 'Barbu', '1900211221078', '1990-02-11', 'Iași', 'd0000000-0000-4000-8000-000000000105', NULL,
    'd0000000-0000-4000-8000-000000000302', NULL, NULL, 20, '+40721000007', NULL);
 
+-- Fifty-three more, generated the same way every time: Romanian names, a valid CNP (its
+-- control digit computed below), enrolments spread evenly over the last 14 months.
+CREATE OR REPLACE FUNCTION pg_temp.cnp_with_control(p_first12 text) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT p_first12 || CASE WHEN r = 10 THEN '1' ELSE r::text END
+    FROM (SELECT (sum(substr(p_first12, i, 1)::int * substr('279146358279', i, 1)::int) % 11)::int AS r
+            FROM generate_series(1, 12) AS i) AS t
+$$;
+INSERT INTO demo_students
+SELECT g.n, g.first_name, g.last_name,
+       pg_temp.cnp_with_control(
+         (CASE WHEN g.male THEN (CASE WHEN extract(year FROM g.birth) < 2000 THEN '1' ELSE '5' END)
+               ELSE (CASE WHEN extract(year FROM g.birth) < 2000 THEN '2' ELSE '6' END) END)
+         || to_char(g.birth, 'YYMMDD') || g.county_code || lpad((100 + g.n * 7)::text, 3, '0')),
+       g.birth, g.county, g.category_id,
+       CASE WHEN g.series_id IS NULL THEN NULL ELSE 1 + g.n % 2 END,
+       g.instructor_id, g.vehicle_id, NULL, g.days_ago,
+       '+4072' || lpad((2000000 + g.n * 137)::text, 7, '0'),
+       CASE WHEN g.n % 3 = 0 THEN NULL
+            ELSE translate(lower(g.first_name || '.' || g.last_name), 'ăâîșțş', 'aaistss') || g.n || '@example.ro' END,
+       g.status, g.series_id
+  FROM (
+    SELECT n, male, first_name, last_name, birth, county_code, county, days_ago,
+           category_id, instructor_id, vehicle_id,
+           -- Older enrolments are done; a few are waiting or paused.
+           CASE WHEN days_ago > 330 THEN 'completed' WHEN n % 17 = 0 THEN 'suspended'
+                WHEN days_ago < 10 AND n % 2 = 0 THEN 'pending' ELSE 'active' END AS status,
+           CASE WHEN category_id = 'd0000000-0000-4000-8000-000000000101' AND days_ago > 250 THEN 'd0000000-0000-4000-8000-000000000502'::uuid
+                WHEN category_id = 'd0000000-0000-4000-8000-000000000101' AND days_ago < 60 THEN 'd0000000-0000-4000-8000-000000000501'::uuid
+                WHEN category_id = 'd0000000-0000-4000-8000-000000000104' THEN 'd0000000-0000-4000-8000-000000000503'::uuid
+           END AS series_id
+      FROM (
+        SELECT n, n % 2 = 0 AS male,
+               CASE WHEN n % 2 = 0
+                    THEN (ARRAY['Alexandru','Bogdan','Călin','Dan','Florin','George','Horia','Iulian','Laurențiu','Marius',
+                                'Nicolae','Ovidiu','Petru','Răzvan','Sorin','Ștefan','Tudor','Valentin','Victor','Ciprian',
+                                'Adrian','Cosmin','Dragoș','Emil','Gabriel','Liviu','Mircea'])[1 + (n * 7) % 27]
+                    ELSE (ARRAY['Ana','Bianca','Carmen','Diana','Ecaterina','Florentina','Gabriela','Iulia','Larisa','Mădălina',
+                                'Natalia','Oana','Paula','Raluca','Simona','Ștefania','Teodora','Valentina','Alina','Cristina',
+                                'Daniela','Irina','Lavinia','Monica','Roxana','Sorina','Ilinca'])[1 + (n * 5) % 27] END AS first_name,
+               (ARRAY['Pop','Popescu','Moldovan','Mureșan','Rus','Sabău','Crișan','Bălan','Oprea','Dumitru','Toma','Stan',
+                      'Lupu','Munteanu','Țurcan','Szabó','Kovács','Pușcaș','Ardelean','Cîmpean','Mărginean','Chiorean',
+                      'Dragomir','Nistor','Florea','Șerban','Costea','Bârsan','Pintea','Vlaicu','Iancu'])[1 + (n * 11) % 31] AS last_name,
+               make_date(1978 + (n * 13) % 28, 1 + n % 12, 1 + (n * 3) % 28) AS birth,
+               (ARRAY['12','12','12','05','24','26','31','06','01','32'])[1 + n % 10] AS county_code,
+               (ARRAY['Cluj','Cluj','Cluj','Bihor','Maramureș','Mureș','Sălaj','Bistrița-Năsăud','Alba','Sibiu'])[1 + n % 10] AS county,
+               (n - 8) * 8 AS days_ago,
+               (ARRAY['d0000000-0000-4000-8000-000000000101','d0000000-0000-4000-8000-000000000101',
+                      'd0000000-0000-4000-8000-000000000101','d0000000-0000-4000-8000-000000000103',
+                      'd0000000-0000-4000-8000-000000000104','d0000000-0000-4000-8000-000000000105',
+                      'd0000000-0000-4000-8000-000000000101','d0000000-0000-4000-8000-000000000102'])[1 + n % 8]::uuid AS category_id,
+               (ARRAY['d0000000-0000-4000-8000-000000000301','d0000000-0000-4000-8000-000000000304',
+                      'd0000000-0000-4000-8000-000000000305','d0000000-0000-4000-8000-000000000301',
+                      'd0000000-0000-4000-8000-000000000302','d0000000-0000-4000-8000-000000000302',
+                      'd0000000-0000-4000-8000-000000000305','d0000000-0000-4000-8000-000000000304'])[1 + n % 8]::uuid AS instructor_id,
+               (ARRAY['d0000000-0000-4000-8000-000000000401','d0000000-0000-4000-8000-000000000405',
+                      'd0000000-0000-4000-8000-000000000402','d0000000-0000-4000-8000-000000000401',
+                      'd0000000-0000-4000-8000-000000000403','d0000000-0000-4000-8000-000000000406',
+                      'd0000000-0000-4000-8000-000000000405','d0000000-0000-4000-8000-000000000402'])[1 + n % 8]::uuid AS vehicle_id
+          FROM generate_series(8, 60) AS n
+      ) AS base
+  ) AS g;
+
 INSERT INTO public.students (id, school_id, first_name, last_name, cnp, birth_date, birth_place, birth_county,
                              address, address_number, city, county, postal_code, id_document_type, id_series,
                              id_number, id_issued_by, id_issue_date, id_expiry_date, phone, email, category_id,
@@ -146,19 +236,19 @@ SELECT ('d0000000-0000-4000-8000-0000000006' || lpad(s.n::text, 2, '0'))::uuid, 
        current_date - 1000, current_date + 2500 - s.n * 400, s.phone, s.email, s.category_id,
        g.id, s.instructor_id, 'd0000000-0000-4000-8000-000000000303', current_date - s.days_ago, s.n::text,
        current_date - s.days_ago, current_date - s.days_ago + 365, 'Policlinica Cluj', current_date - s.days_ago + 180,
-       'active', 'd0000000-0000-4000-8000-000000000021', 'd0000000-0000-4000-8000-000000000021'
+       s.status, 'd0000000-0000-4000-8000-000000000021', 'd0000000-0000-4000-8000-000000000021'
   FROM demo_students s
-  LEFT JOIN public.groups g ON g.series_id = 'd0000000-0000-4000-8000-000000000501' AND g.group_number = s.group_number
+  LEFT JOIN public.groups g ON g.series_id = s.series_id AND g.group_number = s.group_number AND g.status <> 'archived'
 ON CONFLICT (id) DO NOTHING;
 
 INSERT INTO public.student_enrollments (id, school_id, student_id, category_id, enrollment_date, enrollment_number,
                                         status, instructor_id, professor_id, vehicle_id, trailer_id, group_id, created_by)
 SELECT ('d0000000-0000-4000-8000-0000000007' || lpad(s.n::text, 2, '0'))::uuid, 'd0000000-0000-4000-8000-000000000001',
        ('d0000000-0000-4000-8000-0000000006' || lpad(s.n::text, 2, '0'))::uuid, s.category_id,
-       current_date - s.days_ago, s.n::text, 'active', s.instructor_id, 'd0000000-0000-4000-8000-000000000303',
+       current_date - s.days_ago, s.n::text, s.status, s.instructor_id, 'd0000000-0000-4000-8000-000000000303',
        s.vehicle_id, s.trailer_id, g.id, 'd0000000-0000-4000-8000-000000000021'
   FROM demo_students s
-  LEFT JOIN public.groups g ON g.series_id = 'd0000000-0000-4000-8000-000000000501' AND g.group_number = s.group_number
+  LEFT JOIN public.groups g ON g.series_id = s.series_id AND g.group_number = s.group_number AND g.status <> 'archived'
 ON CONFLICT (id) DO NOTHING;
 
 -- Invoices from the default preset (30/35/35 %, due after 0, 30 and 60 days), one per enrolment.
@@ -213,6 +303,48 @@ BEGIN
   END LOOP;
 END
 $$;
+-- The generated students pay in four ways, so that every instalment state shows: the
+-- whole invoice at once (paid), the first instalment and half the second (partly paid),
+-- nothing (due, or overdue once past), and the first instalment only. Invoices older
+-- than five months are mostly paid in full; a few stay overdue.
+DO $$
+DECLARE
+  s record;
+  inv public.student_invoices;
+  first_amount numeric;
+  second_amount numeric;
+  method text;
+BEGIN
+  FOR s IN SELECT * FROM demo_students WHERE n >= 8 ORDER BY n LOOP
+    SELECT * INTO inv FROM public.student_invoices
+     WHERE id = ('d0000000-0000-4000-8000-0000000008' || lpad(s.n::text, 2, '0'))::uuid;
+    CONTINUE WHEN NOT FOUND OR EXISTS (SELECT 1 FROM public.payments WHERE student_invoice_id = inv.id);
+    SELECT amount INTO first_amount FROM public.payment_schedule WHERE student_invoice_id = inv.id AND installment_number = 1;
+    SELECT amount INTO second_amount FROM public.payment_schedule WHERE student_invoice_id = inv.id AND installment_number = 2;
+    method := (ARRAY['cash', 'card', 'transfer', 'cash'])[1 + s.n % 4];
+    IF s.status = 'completed' OR s.n % 4 = 0 OR (s.days_ago > 150 AND s.n % 8 NOT IN (2, 5)) THEN
+      PERFORM public.record_payment(inv.school_id, inv.id, inv.total_price, inv.invoice_date, method,
+                                    'CH-' || lpad((100 + s.n)::text, 4, '0'), NULL, NULL);
+    ELSIF s.n % 4 = 1 THEN
+      PERFORM public.record_payment(inv.school_id, inv.id, first_amount + round(second_amount / 2, 2), inv.invoice_date, method,
+                                    'CH-' || lpad((100 + s.n)::text, 4, '0'), 'Avans și jumătate din rata 1', NULL);
+    ELSIF s.n % 4 = 3 THEN
+      PERFORM public.record_payment(inv.school_id, inv.id, first_amount, inv.invoice_date, method,
+                                    CASE WHEN method = 'transfer' THEN NULL ELSE 'CH-' || lpad((100 + s.n)::text, 4, '0') END,
+                                    NULL, NULL);
+    END IF;
+  END LOOP;
+END
+$$;
+-- One enrolment withdrawn: its unpaid instalments are cancelled.
+DO $$
+BEGIN
+  IF (SELECT status FROM public.student_enrollments WHERE id = 'd0000000-0000-4000-8000-000000000719') <> 'withdrawn' THEN
+    PERFORM public.withdraw_enrollment('d0000000-0000-4000-8000-000000000719', current_date - 20, 'S-a mutat în alt oraș');
+    UPDATE public.students SET status = 'withdrawn' WHERE id = 'd0000000-0000-4000-8000-000000000619';
+  END IF;
+END
+$$;
 -- One payment recorded by mistake and voided, so the history shows a void.
 DO $$
 DECLARE
@@ -231,7 +363,7 @@ SELECT public.refresh_payment_schedule_statuses('d0000000-0000-4000-8000-0000000
 -- Invoice numbers continue after the seeded ones.
 UPDATE public.schools
    SET settings = jsonb_set(settings, '{invoice_settings,next_invoice_number}',
-                            to_jsonb(greatest(coalesce((settings -> 'invoice_settings' ->> 'next_invoice_number')::int, 1), 8)))
+                            to_jsonb(greatest(coalesce((settings -> 'invoice_settings' ->> 'next_invoice_number')::int, 1), 61)))
  WHERE id = 'd0000000-0000-4000-8000-000000000001';
 
 -- A few lessons for the reports.
