@@ -2,7 +2,7 @@
 import { backendClient } from '$lib/session/backendClient';
 import { getCurrentAppUserId } from '$lib/session/appUser';
 import { writeAuditLog } from '$lib/session/audit';
-import { fetchAllRows } from './schoolRows';
+import { fetchAllPages, type ReadAnswer } from './paging';
 
 export interface EnrollmentCategory {
   category: { id: string; code: string } | null;
@@ -43,12 +43,17 @@ export const studentListColumns = '*, student_enrollments(category:categories(id
  * range (creation time, then id, so the order is unique), past the backend's row cap.
  */
 export function fetchStudentList(schoolId: string): Promise<StudentRow[]> {
-  return fetchAllRows<StudentRow>(
-    'students',
-    schoolId,
-    studentListColumns,
-    (query) => query.is('student_enrollments.deleted_at', null),
-    [['created_at', false]]
+  return fetchAllPages<StudentRow>(
+    (from, to) =>
+      backendClient
+        .from('students')
+        .select(studentListColumns)
+        .eq('school_id', schoolId)
+        .is('deleted_at', null)
+        .is('student_enrollments.deleted_at', null)
+        .order('created_at', { ascending: false })
+        .order('id', { ascending: true })
+        .range(from, to) as PromiseLike<ReadAnswer<StudentRow>>
   );
 }
 
