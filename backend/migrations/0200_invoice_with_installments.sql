@@ -18,7 +18,9 @@ DECLARE
   due date;
   total_bani numeric := 0;
 BEGIN
-  PERFORM public.require_school_access(p_school_id);
+  IF NOT public.can_access_school(p_school_id) THEN
+    PERFORM public.refuse('Nu aveți acces la această școală.');
+  END IF;
   IF NOT EXISTS (SELECT 1 FROM public.students
                   WHERE id = p_student_id AND school_id = p_school_id AND deleted_at IS NULL) THEN
     PERFORM public.refuse('Cursantul nu a fost găsit.');
@@ -90,6 +92,8 @@ BEGIN
 END
 $$;
 
+-- The refusal of a wrong sum names both amounts in the money format.
+GRANT EXECUTE ON FUNCTION public.format_ron(numeric) TO authenticated;
 REVOKE EXECUTE ON FUNCTION public.create_invoice_with_installments(
   uuid, uuid, uuid, date, numeric, text, numeric, text, numeric, uuid, jsonb) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.create_invoice_with_installments(

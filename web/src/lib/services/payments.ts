@@ -30,6 +30,8 @@ export interface DateRange {
 export interface PaymentFilter extends DateRange {
   /** Only these students' payments; longer lists than 200 are read in slices. */
   studentIds?: readonly string[] | null;
+  /** Leave out the payments of archived students (the reports do). */
+  liveStudentsOnly?: boolean;
 }
 
 /** Every live, non-voided payment of the school in the range (bounds inclusive), in `id` order. */
@@ -38,10 +40,12 @@ export async function fetchAllPayments<T = Record<string, unknown>>(
   columns: string,
   filter: PaymentFilter = {}
 ): Promise<T[]> {
-  const { from, to, studentIds } = filter;
+  const { from, to, studentIds, liveStudentsOnly } = filter;
+  const selected = liveStudentsOnly ? `${columns}, live_student:students!inner(id)` : columns;
   const read = (slice?: string[]) =>
-    fetchAllRows<T>('payments', schoolId, columns, (query) => {
+    fetchAllRows<T>('payments', schoolId, selected, (query) => {
       let q = query.is('voided_at', null);
+      if (liveStudentsOnly) q = q.is('live_student.deleted_at', null);
       if (from) q = q.gte('payment_date', from);
       if (to) q = q.lte('payment_date', to);
       if (slice) q = q.in('student_id', slice);

@@ -7,7 +7,8 @@ import { chunk, fetchAllPages, ID_CHUNK_SIZE, type ReadAnswer } from './paging';
 export type QueryRefinement = (query: any) => any;
 
 /**
- * Every live row of one of the school's tables, read range after range in `id` order, so
+ * Every live row of one of the school's tables, read range after range in `id` order (after
+ * any columns given), so
  * that nothing stops at the backend's row cap. A failed range throws; nothing partial is
  * returned.
  */
@@ -15,14 +16,15 @@ export function fetchAllRows<T>(
   table: string,
   schoolId: string,
   columns: string,
-  refine: QueryRefinement = (query) => query
+  refine: QueryRefinement = (query) => query,
+  order: ReadonlyArray<[column: string, ascending: boolean]> = []
 ): Promise<T[]> {
-  return fetchAllPages<T>(
-    (from, to) =>
-      refine(backendClient.from(table).select(columns).eq('school_id', schoolId).is('deleted_at', null))
-        .order('id', { ascending: true })
-        .range(from, to) as PromiseLike<ReadAnswer<T>>
-  );
+  return fetchAllPages<T>((from, to) => {
+    let query = refine(backendClient.from(table).select(columns).eq('school_id', schoolId).is('deleted_at', null));
+    // The id comes last, so that the order is unique and ranges neither skip nor repeat rows.
+    for (const [column, ascending] of order) query = query.order(column, { ascending });
+    return query.order('id', { ascending: true }).range(from, to) as PromiseLike<ReadAnswer<T>>;
+  });
 }
 
 const byId = (a: unknown, b: unknown): number => {

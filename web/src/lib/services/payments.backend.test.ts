@@ -1,0 +1,185 @@
+// The payments and reports services against the real local backend (skipped when none was
+// named at build time): a school with more invoices, instalments and payments than one
+// answer of the backend holds gets every one of them into its figures.
+import { beforeAll, describe, expect, it } from 'vitest';
+import { createClient } from '@supabase/supabase-js';
+
+const backendUrl = process.env.PUBLIC_BACKEND_URL ?? '';
+const anonKey = process.env.PUBLIC_BACKEND_ANON_KEY ?? '';
+const INVOICES = 1100;
+const PAID = 1050;
+
+async function registerSchool(name: string) {
+  const client = createClient(backendUrl, anonKey, { auth: { persistSession: false, autoRefreshToken: false } });
+  const email = `pay.${Date.now().toString(36)}${Math.random().toString(36).slice(2, 6)}@e2e.sarvelin.test`;
+  const password = 'Parola123';
+  const { data, error } = await client.auth.signUp({ email, password });
+  if (error || !data.user) throw error ?? new Error('no user');
+  const { data: answer, error: callError } = await client.rpc('signup_school_and_admin', {
+    school_name: name, school_cui: null, school_reg_com: null, school_address: 'Str. 1', school_city: 'Arad',
+    school_county: 'Arad', school_phone: '+40712345678', school_email: `s.${email}`, admin_auth_id: data.user.id,
+    admin_email: email, admin_first_name: 'Ion', admin_last_name: 'Plăți', admin_phone: null
+  });
+  if (callError || !answer?.success) throw callError ?? new Error(answer?.error);
+  return { email, password, schoolId: answer.school_id as string };
+}
+
+function must<T>(answer: { data: T | null; error: unknown }): T {
+  if (answer.error) throw answer.error;
+  return answer.data as T;
+}
+
+const pad = (n: number) => String(n).padStart(2, '0');
+const localISO = (d: Date) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+
+describe.skipIf(!backendUrl || !anonKey)('payments and reports against the local backend', () => {
+  let schoolId = '';
+  let kept = '';
+  let archived = '';
+  const today = localISO(new Date());
+  const pastDue = localISO(new Date(Date.now() - 86_400_000 * 2));
+
+  beforeAll(async () => {
+    const school = await registerSchool(`Școala Plăți ${Date.now().toString(36)}`);
+    schoolId = school.schoolId;
+    const { backendClient } = await import('$lib/session/backendClient');
+    must(await backendClient.auth.signInWithPassword({ email: school.email, password: school.password }));
+    const category = must(
+      await backendClient.from('categories').insert({ school_id: schoolId, code: 'B', name: 'Curs B', base_price: 10.01 }).select('id').single()
+    ) as { id: string };
+    const students = must(
+      await backendClient
+        .from('students')
+        .insert([
+          { school_id: schoolId, first_name: 'Ana', last_name: 'Multe', status: 'active' },
+          { school_id: schoolId, first_name: 'Dan', last_name: 'Arhivat', status: 'active' }
+        ])
+        .select('id, first_name')
+    ) as Array<{ id: string; first_name: string }>;
+    kept = students.find((s) => s.first_name === 'Ana')!.id;
+    archived = students.find((s) => s.first_name === 'Dan')!.id;
+    must(
+      await backendClient
+        .from('student_enrollments')
+        .insert([kept, archived].map((id) => ({ school_id: schoolId, student_id: id, category_id: category.id, enrollment_date: today, status: 'active' })))
+    );
+
+    // 1100 invoices of 10.01 for Ana (one instalment each, half of them due before today),
+    // one of 99.99 for Dan, who is archived later.
+    const invoices = Array.from({ length: INVOICES }, (_, i) => ({
+      school_id: schoolId, student_id: kept, invoice_number: `T-${i}`, invoice_date: today, base_price: 10.01, total_price: 10.01
+    }));
+    invoices.push({ school_id: schoolId, student_id: archived, invoice_number: 'T-D', invoice_date: today, base_price: 99.99, total_price: 99.99 });
+    const stored: Array<{ id: string; invoice_number: string }> = [];
+    for (let i = 0; i < invoices.length; i += 400) {
+      stored.push(...(must(await backendClient.from('student_invoices').insert(invoices.slice(i, i + 400)).select('id, invoice_number')) as typeof stored));
+    }
+    const schedule = stored.map((invoice, i) => ({
+      school_id: schoolId, student_invoice_id: invoice.id, installment_number: 1,
+      amount: invoice.invoice_number === 'T-D' ? 99.99 : 10.01, due_date: i % 2 === 0 ? pastDue : today
+    }));
+    for (let i = 0; i < schedule.length; i += 400) must(await backendClient.from('payment_schedule').insert(schedule.slice(i, i + 400)));
+
+    // Payments through the procedure: 1050 of Ana's invoices and Dan's.
+    const { recordPayment } = await import('./payments');
+    const toPay = stored.filter((invoice) => invoice.invoice_number === 'T-D' || Number(invoice.invoice_number.slice(2)) < PAID);
+    for (let i = 0; i < toPay.length; i += 25) {
+      await Promise.all(
+        toPay.slice(i, i + 25).map((invoice) =>
+          recordPayment({
+            schoolId, invoiceId: invoice.id, amount: invoice.invoice_number === 'T-D' ? 99.99 : 10.01,
+            paymentDate: today, method: i % 2 ? 'card' : 'cash', receiptNumber: `  ${invoice.invoice_number}  `, notes: '   '
+          })
+        )
+      );
+    }
+  }, 240_000);
+
+  it('reads every invoice, instalment and payment past the row cap and sums them in bani', async () => {
+    const { fetchAllInvoices, fetchAllInstallments, fetchAllPayments, sumPayments } = await import('./payments');
+    expect(await fetchAllInvoices(schoolId, 'id')).toHaveLength(INVOICES + 1);
+    expect(await fetchAllInstallments(schoolId, 'id')).toHaveLength(INVOICES + 1);
+    const payments = await fetchAllPayments<{ id: string; receipt_number: string }>(schoolId, 'id, receipt_number');
+    expect(payments).toHaveLength(PAID + 1);
+    expect(new Set(payments.map((p) => p.id)).size).toBe(PAID + 1);
+    expect(payments.map((p) => p.id)).toEqual([...payments.map((p) => p.id)].sort());
+    expect(payments.some((p) => p.receipt_number === 'T-0')).toBe(true);
+    expect(await sumPayments(schoolId)).toBe(10610.49); // 1050 × 10.01 + 99.99
+    expect(await sumPayments(schoolId, { studentIds: [kept] })).toBe(10510.5);
+  }, 60_000);
+
+  it('refuses a receipt number used before as its own error', async () => {
+    const { recordPayment, fetchAllInvoices, DuplicateReceiptError } = await import('./payments');
+    const [open] = await fetchAllInvoices<{ id: string }>(schoolId, 'id', { refine: (q) => q.eq('invoice_number', `T-${INVOICES - 1}`) });
+    const attempt = recordPayment({ schoolId, invoiceId: open.id, amount: 1, paymentDate: today, method: 'cash', receiptNumber: 'T-5' });
+    await expect(attempt).rejects.toBeInstanceOf(DuplicateReceiptError);
+    await expect(attempt).rejects.toThrow('Numărul de chitanță există deja');
+  });
+
+  it('gives payment alerts for every unpaid instalment, however many', async () => {
+    const { paymentStatusStore, getStudentPaymentAlert } = await import('./paymentAlerts');
+    const { get } = await import('svelte/store');
+    await paymentStatusStore.fetch(schoolId, true);
+    const alert = get(getStudentPaymentAlert)(kept);
+    expect(get(paymentStatusStore).error).toBeNull();
+    expect(alert?.unpaidInstallments).toHaveLength(INVOICES - PAID);
+    expect(alert?.level).toBe('overdue');
+  }, 60_000);
+
+  it('counts every invoice in the reports and leaves an archived student out', async () => {
+    const reports = await import('./reports');
+    const before = await reports.getDashboardStats(schoolId, { from: today, to: today });
+    expect(before).toMatchObject({
+      totalStudents: 2, activeStudents: 2, invoicedThisYear: 11110.99, invoicedInPeriod: 11110.99,
+      totalRevenue: 10610.49, revenueInPeriod: 10610.49
+    });
+    expect(before.completionRate).toBeCloseTo((1051 / 1101) * 100, 10);
+
+    const { backendClient } = await import('$lib/session/backendClient');
+    const stamp = new Date().toISOString();
+    must(await backendClient.from('student_enrollments').update({ deleted_at: stamp }).eq('student_id', archived).eq('school_id', schoolId));
+    must(await backendClient.from('students').update({ deleted_at: stamp }).eq('id', archived).eq('school_id', schoolId));
+
+    const after = await reports.getDashboardStats(schoolId, { from: today, to: today });
+    expect(after).toMatchObject({
+      totalStudents: 1, activeStudents: 1, invoicedThisYear: 11011, invoicedInPeriod: 11011, totalRevenue: 10510.5, revenueInPeriod: 10510.5
+    });
+    expect(after.completionRate).toBeCloseTo((1050 / 1100) * 100, 10);
+
+    const month = today.slice(0, 7);
+    const revenue = await reports.getMonthlyRevenue(schoolId, 12, { from: `${month}-01`, to: today });
+    expect(revenue.map((p) => p.value)).toEqual([10510.5]);
+    const byMethod = await reports.getRevenueByPaymentMethod(schoolId, {});
+    expect(byMethod.reduce((sum, m) => sum + Math.round(m.amount * 100), 0)).toBe(1051050);
+    expect(await reports.getRecentPayments(schoolId, 1200)).toHaveLength(PAID);
+    const overdue = await reports.getOverdueInstallments(schoolId);
+    expect(overdue).toHaveLength(25);
+    expect(overdue.every((row) => row.studentName === 'Ana Multe' && row.remainingAmount === 10.01 && row.daysOverdue! >= 1)).toBe(true);
+    expect(await reports.getUpcomingInstallments(schoolId, 30)).toHaveLength(25);
+    expect(await reports.getEnrollmentsByCategory(schoolId)).toMatchObject([{ code: 'B', count: 1, label: 'B' }]);
+    expect(await reports.getRevenueByCategory(schoolId, {})).toMatchObject([{ id: 'unknown', name: 'Necategorizat' }]);
+    const progress = await reports.getStudentProgressReport(schoolId, { search: 'mul' });
+    expect(progress).toMatchObject([{ name: 'Ana Multe', category: 'B', totalInvoiced: 11011, totalPaid: 10510.5 }]);
+    expect(await reports.getStudentProgressReport(schoolId, { search: 'Multe,' })).toEqual([]);
+    const totals = await reports.getSchoolPaymentTotals(schoolId);
+    expect(totals).toMatchObject({ paid: PAID, overdue: 25, pending: 25, overdueOutstanding: 250.25 });
+  }, 120_000);
+
+  it('writes an invoice with its instalments, or nothing', async () => {
+    const { createInvoiceWithInstallments } = await import('./invoices');
+    const { fetchAllInvoices } = await import('./payments');
+    const base = {
+      schoolId, studentId: kept, enrollmentId: null, invoiceDate: today, basePrice: 1000, discountType: null, discountValue: 0,
+      discountReason: null, totalPrice: 1000, paymentPresetId: null
+    } as const;
+    const refused = createInvoiceWithInstallments({ ...base, installments: [{ amount: 600, due_date: today }, { amount: 399.99, due_date: today }] });
+    await expect(refused).rejects.toMatchObject({ code: 'P0001' });
+    const created = await createInvoiceWithInstallments({ ...base, installments: [{ amount: 600, due_date: today }, { amount: 400, due_date: today }] });
+    expect(created.invoice_number).toBe('INV-0001');
+    const rows = await fetchAllInvoices<{ id: string; payment_schedule: Array<{ amount: number }> }>(schoolId, 'id, payment_schedule(amount)', {
+      refine: (q) => q.like('invoice_number', 'INV-%')
+    });
+    expect(rows).toHaveLength(1);
+    expect(rows[0].payment_schedule.map((r) => r.amount).sort()).toEqual([400, 600]);
+  }, 60_000);
+});

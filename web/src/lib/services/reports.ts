@@ -1,0 +1,385 @@
+// The reports' data: every figure, series and list of the report pages and the payment totals
+// of the dashboard home, for one school. Lists are read past the backend's row cap; rows of
+// archived students (and their enrolments, invoices, payments and lessons) are left out.
+import { backendClient } from '$lib/session/backendClient';
+import { exportToCSV } from '$lib/helpers/csv';
+import { addDaysISO } from '$lib/helpers/dates';
+import { fetchAllRows, type QueryRefinement } from './schoolRows';
+import { fetchAllPayments } from './payments';
+import {
+  assignedStudentCount,
+  buildMonthBuckets,
+  calendarAnchors,
+  completionRate,
+  documentAlertCount,
+  enrollmentsByCategory,
+  expiryColumns,
+  expiryStatus,
+  inPeriod,
+  instructorActivity,
+  monthPoints,
+  openInstallmentRows,
+  paidByStudent,
+  quotedFilterValue,
+  revenueByCategory,
+  revenueByPaymentMethod,
+  studentName,
+  studentProgressRows,
+  studentsTrend,
+  sumInBani,
+  type CategoryCount,
+  type CategoryRevenue,
+  type ExpiryStatus,
+  type InstallmentReportRow,
+  type InstallmentSourceRow,
+  type InstructorActivity,
+  type InstructorRow,
+  type MonthPoint,
+  type Period,
+  type ProgressSourceStudent,
+  type StudentProgressRow
+} from './reportFigures';
+
+export { exportToCSV };
+export type { CategoryCount, CategoryRevenue, ExpiryStatus, InstallmentReportRow, InstructorActivity, MonthPoint, Period, StudentProgressRow };
+
+/** Embedding that keeps only rows whose student is live (not archived). */
+const liveStudent = 'live_student:students!inner(id)';
+const onlyLiveStudents: QueryRefinement = (query) => query.is('live_student.deleted_at', null);
+
+/** An exact count of the school's rows of a table (live rows only); throws the backend's error. */
+async function countRows(table: string, schoolId: string, refine: QueryRefinement = (q) => q, columns = 'id'): Promise<number> {
+  const { count, error } = await refine(
+    backendClient.from(table).select(columns, { count: 'exact', head: true }).eq('school_id', schoolId).is('deleted_at', null)
+  );
+  if (error) throw error;
+  return count ?? 0;
+}
+
+export interface DashboardStats {
+  totalStudents: number;
+  studentsTrend: number;
+  activeStudents: number;
+  totalRevenue: number;
+  revenueInPeriod: number;
+  invoicedInPeriod: number;
+  invoicedThisYear: number;
+  completionRate: number;
+}
+
+/** The lowest and highest of two date bounds, where a missing bound is open. */
+function union(a: Period, b: Period): Period {
+  return {
+    from: a.from && b.from ? (a.from < b.from ? a.from : b.from) : null,
+    to: a.to && b.to ? (a.to > b.to ? a.to : b.to) : null
+  };
+}
+
+export async function getDashboardStats(schoolId: string, period: Period = {}): Promise<DashboardStats> {
+  const { today, firstOfMonth, firstOfYear } = calendarAnchors();
+  const yearToDate: Period = { from: firstOfYear, to: today };
+  // One read of invoices (all of them: the completion rate needs every one) and one of the
+  // payments covering both the year so far and the period; the figures are cut from them.
+  const [total, baseline, active, invoices, payments] = await Promise.all([
+    countRows('students', schoolId),
+    countRows('students', schoolId, (q) => q.lt('created_at', new Date(`${firstOfMonth}T00:00:00`).toISOString())),
+    countRows('students', schoolId, (q) => q.eq('status', 'active')),
+    fetchAllRows<{ invoice_date: string; total_price: number; payment_schedule: Array<{ paid_amount: number; status: string }> }>(
+      'student_invoices',
+      schoolId,
+      `id, invoice_date, total_price, payment_schedule(paid_amount, status), ${liveStudent}`,
+      (q) => onlyLiveStudents(q).is('payment_schedule.deleted_at', null)
+    ),
+    fetchAllPayments<{ amount: number; payment_date: string }>(schoolId, 'id, amount, payment_date', {
+      ...union(yearToDate, period),
+      liveStudentsOnly: true
+    })
+  ]);
+  return {
+    totalStudents: total,
+    studentsTrend: studentsTrend(total, baseline),
+    activeStudents: active,
+    totalRevenue: sumInBani(payments.filter((p) => inPeriod(p.payment_date, yearToDate)), (p) => p.amount),
+    revenueInPeriod: sumInBani(payments.filter((p) => inPeriod(p.payment_date, period)), (p) => p.amount),
+    invoicedInPeriod: sumInBani(invoices.filter((i) => inPeriod(i.invoice_date, period)), (i) => i.total_price),
+    invoicedThisYear: sumInBani(invoices.filter((i) => inPeriod(i.invoice_date, yearToDate)), (i) => i.total_price),
+    completionRate: completionRate(invoices)
+  };
+}
+
+/** Enrolments per month of the period (or of the last N months). */
+export async function getMonthlyEnrollments(schoolId: string, months = 6, period: Period = {}): Promise<MonthPoint[]> {
+  const { buckets, rangeFrom, rangeTo } = buildMonthBuckets(months, period);
+  if (buckets.length === 0) return [];
+  const rows = await fetchAllRows<{ enrollment_date: string }>(
+    'student_enrollments',
+    schoolId,
+    `id, enrollment_date, ${liveStudent}`,
+    (q) => onlyLiveStudents(q).gte('enrollment_date', rangeFrom).lte('enrollment_date', rangeTo)
+  );
+  return monthPoints(buckets, rows, (row) => row.enrollment_date);
+}
+
+/** Money received per month of the period (or of the last N months), summed in bani. */
+export async function getMonthlyRevenue(schoolId: string, months = 12, period: Period = {}): Promise<MonthPoint[]> {
+  const { buckets, rangeFrom, rangeTo } = buildMonthBuckets(months, period);
+  if (buckets.length === 0) return [];
+  const rows = await fetchAllPayments<{ amount: number; payment_date: string }>(schoolId, 'id, amount, payment_date', {
+    from: rangeFrom,
+    to: rangeTo,
+    liveStudentsOnly: true
+  });
+  return monthPoints(buckets, rows, (row) => row.payment_date, (row) => Number(row.amount));
+}
+
+export interface SchoolPaymentTotals {
+  outstanding: number;
+  overdueOutstanding: number;
+  paid: number;
+  pending: number;
+  overdue: number;
+}
+
+const numberOr0 = (value: unknown): number => {
+  const n = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : Number.NaN;
+  return Number.isFinite(n) ? n : 0;
+};
+
+/** Outstanding money and instalment counts as of today; zeros when the backend cannot answer. */
+export async function getSchoolPaymentTotals(schoolId: string): Promise<SchoolPaymentTotals> {
+  const zero = { outstanding: 0, overdueOutstanding: 0, paid: 0, pending: 0, overdue: 0 };
+  try {
+    const { data, error } = await backendClient.rpc('get_school_payment_totals', {
+      p_school_id: schoolId,
+      p_today: calendarAnchors().today
+    });
+    const row = Array.isArray(data) ? data[0] : data;
+    if (error || !row) return zero;
+    return {
+      outstanding: numberOr0(row.outstanding),
+      overdueOutstanding: numberOr0(row.overdue_outstanding),
+      paid: numberOr0(row.paid_count),
+      pending: numberOr0(row.pending_count),
+      overdue: numberOr0(row.overdue_count)
+    };
+  } catch {
+    return zero;
+  }
+}
+
+export async function getPaymentStatusCounts(schoolId: string): Promise<{ paid: number; pending: number; overdue: number }> {
+  const { paid, pending, overdue } = await getSchoolPaymentTotals(schoolId);
+  return { paid, pending, overdue };
+}
+
+export async function getEnrollmentsByCategory(schoolId: string): Promise<CategoryCount[]> {
+  const rows = await fetchAllRows<{ category_id: string; category: { code: string; name: string } | null }>(
+    'student_enrollments',
+    schoolId,
+    `id, category_id, category:categories(code, name), ${liveStudent}`,
+    (q) => onlyLiveStudents(q).not('category_id', 'is', null)
+  );
+  return enrollmentsByCategory(rows);
+}
+
+export interface StudentReportFilters {
+  dateFrom?: string | null;
+  dateTo?: string | null;
+  status?: string | null;
+  category?: string | null;
+  search?: string | null;
+}
+
+export async function getStudentProgressReport(schoolId: string, filters: StudentReportFilters = {}): Promise<StudentProgressRow[]> {
+  const students = await fetchAllRows<ProgressSourceStudent>(
+    'students',
+    schoolId,
+    'id, first_name, last_name, student_invoices(total_price), lessons!lessons_student_id_fkey(duration_hours, lesson_type), ' +
+      'student_enrollments!inner(enrollment_date, status, category_id, category:categories(code, name, theory_hours, practical_hours))',
+    (q) => {
+      let query = q
+        .is('student_invoices.deleted_at', null)
+        .is('lessons.deleted_at', null)
+        .is('student_enrollments.deleted_at', null);
+      if (filters.dateFrom) query = query.gte('student_enrollments.enrollment_date', filters.dateFrom);
+      if (filters.dateTo) query = query.lte('student_enrollments.enrollment_date', filters.dateTo);
+      if (filters.status) query = query.eq('student_enrollments.status', filters.status);
+      if (filters.category) query = query.eq('student_enrollments.category_id', filters.category);
+      const search = filters.search?.trim();
+      if (search) {
+        const value = quotedFilterValue(`%${search}%`);
+        query = query.or(`first_name.ilike.${value},last_name.ilike.${value}`);
+      }
+      return query;
+    }
+  );
+  const payments =
+    students.length === 0
+      ? []
+      : await fetchAllPayments<{ student_id: string; amount: number }>(schoolId, 'id, amount, student_id', {
+          studentIds: students.map((s) => s.id)
+        });
+  return studentProgressRows(students, paidByStudent(payments));
+}
+
+const installmentColumns =
+  'id, amount, paid_amount, due_date, status, invoice:student_invoices!inner(student:students!inner(first_name, last_name))';
+const liveInstallments: QueryRefinement = (q) =>
+  q.neq('status', 'cancelled').is('invoice.deleted_at', null).is('invoice.student.deleted_at', null);
+
+/** Unpaid instalments due from today to the end of a window of whole calendar days. */
+export async function getUpcomingInstallments(schoolId: string, days = 30): Promise<InstallmentReportRow[]> {
+  const { today } = calendarAnchors();
+  const rows = await fetchAllRows<InstallmentSourceRow>('payment_schedule', schoolId, installmentColumns, (q) =>
+    liveInstallments(q).gte('due_date', today).lte('due_date', addDaysISO(today, days))
+  );
+  return openInstallmentRows(rows);
+}
+
+/** Unpaid instalments due before today, with the whole days elapsed since their due date. */
+export async function getOverdueInstallments(schoolId: string): Promise<InstallmentReportRow[]> {
+  const now = new Date();
+  const { today } = calendarAnchors(now);
+  const rows = await fetchAllRows<InstallmentSourceRow>('payment_schedule', schoolId, installmentColumns, (q) =>
+    liveInstallments(q).lt('due_date', today)
+  );
+  return openInstallmentRows(rows, now);
+}
+
+const periodFilter =
+  (column: string, period: Period): QueryRefinement =>
+  (q) => {
+    let query = q;
+    if (period.from) query = query.gte(column, period.from);
+    if (period.to) query = query.lte(column, period.to);
+    return query;
+  };
+
+export async function getRevenueByCategory(schoolId: string, period: Period = {}): Promise<CategoryRevenue[]> {
+  const invoices = await fetchAllRows<Parameters<typeof revenueByCategory>[0][number]>(
+    'student_invoices',
+    schoolId,
+    `id, total_price, enrollment_id, enrollment:student_enrollments(category_id, category:categories(code, name)), ${liveStudent}`,
+    (q) => periodFilter('invoice_date', period)(onlyLiveStudents(q))
+  );
+  return revenueByCategory(invoices);
+}
+
+export async function getRevenueByPaymentMethod(schoolId: string, period: Period = {}): Promise<Array<{ method: string; amount: number }>> {
+  const payments = await fetchAllPayments<{ payment_method: string; amount: number }>(schoolId, 'id, payment_method, amount', {
+    ...period,
+    liveStudentsOnly: true
+  });
+  return revenueByPaymentMethod(payments);
+}
+
+export interface RecentPayment {
+  id: string;
+  studentName: string;
+  amount: number;
+  paymentDate: string;
+  paymentMethod: string;
+}
+
+/** The newest payments of the period, at most `count`. */
+export async function getRecentPayments(schoolId: string, count = 20, period: Period = {}): Promise<RecentPayment[]> {
+  if (count <= 0) return [];
+  const rows: Array<{ id: string; amount: number; payment_date: string; payment_method: string; student: { first_name: string; last_name: string } | null }> = [];
+  const pageSize = 1000;
+  for (let from = 0; rows.length < count; from += pageSize) {
+    const to = from + Math.min(pageSize, count - rows.length) - 1;
+    let query = backendClient
+      .from('payments')
+      .select('id, amount, payment_date, payment_method, student:students!payments_student_id_fkey!inner(first_name, last_name)')
+      .eq('school_id', schoolId)
+      .is('deleted_at', null)
+      .is('voided_at', null)
+      .is('student.deleted_at', null);
+    query = periodFilter('payment_date', period)(query);
+    const { data, error } = await query.order('payment_date', { ascending: false }).order('id', { ascending: false }).range(from, to);
+    if (error) throw error;
+    const page = (data ?? []) as unknown as typeof rows;
+    rows.push(...page);
+    if (page.length < to - from + 1) break;
+  }
+  return rows.slice(0, count).map((row) => ({
+    id: row.id,
+    studentName: studentName(row.student),
+    amount: Number(row.amount),
+    paymentDate: row.payment_date,
+    paymentMethod: row.payment_method
+  }));
+}
+
+const activeInstructors = (schoolId: string, columns: string) =>
+  fetchAllRows<InstructorRow & Record<string, unknown>>('instructors', schoolId, columns, (q) => q.eq('is_active', true), [
+    ['last_name', true]
+  ]);
+
+export async function getInstructorStats(schoolId: string): Promise<InstructorActivity[]> {
+  const [instructors, enrollments] = await Promise.all([
+    activeInstructors(schoolId, 'id, first_name, last_name, is_instructor, is_professor, categories'),
+    fetchAllRows<{ instructor_id: string | null; professor_id: string | null; status: string | null }>(
+      'student_enrollments',
+      schoolId,
+      `id, instructor_id, professor_id, status, ${liveStudent}`,
+      onlyLiveStudents
+    ).catch(() => [])
+  ]);
+  if (instructors.length === 0) return [];
+  return instructorActivity(instructors, enrollments);
+}
+
+export interface InstructorPapers {
+  id: string;
+  name: string;
+  license: ExpiryStatus;
+  certificate: ExpiryStatus;
+  medical: ExpiryStatus;
+  psychological: ExpiryStatus;
+  criminalRecord: ExpiryStatus;
+}
+
+export async function getInstructorDocumentStatus(schoolId: string): Promise<InstructorPapers[]> {
+  const { today } = calendarAnchors();
+  const rows = await activeInstructors(schoolId, `id, first_name, last_name, ${expiryColumns.join(', ')}`);
+  return rows.map((row) => {
+    const status = (column: (typeof expiryColumns)[number]) => expiryStatus(row[column] as string | null, today);
+    return {
+      id: row.id,
+      name: `${row.last_name ?? ''} ${row.first_name ?? ''}`,
+      license: status('license_expiry_date'),
+      certificate: status('certificate_expiry_date'),
+      medical: status('medical_file_expiry_date'),
+      psychological: status('psychological_test_expiry_date'),
+      criminalRecord: status('criminal_record_expiry_date')
+    };
+  });
+}
+
+export interface InstructorSummary {
+  activeInstructors: number;
+  assignedStudents: number;
+  lessonsThisMonth: number;
+  docAlertCount: number;
+}
+
+/** Reads one after another; the first failure fails the call. */
+export async function getInstructorSummary(schoolId: string): Promise<InstructorSummary> {
+  const { today, firstOfMonth } = calendarAnchors();
+  const active = await countRows('instructors', schoolId, (q) => q.eq('is_active', true));
+  const enrollments = await fetchAllRows<{ student_id: string; instructor_id: string | null; professor_id: string | null; status: string | null }>(
+    'student_enrollments',
+    schoolId,
+    `id, student_id, instructor_id, professor_id, status, ${liveStudent}`,
+    (q) => onlyLiveStudents(q).in('status', ['active', 'enrolled']).or('instructor_id.not.is.null,professor_id.not.is.null')
+  );
+  const lessons = await countRows('lessons', schoolId, (q) => onlyLiveStudents(q).gte('lesson_date', firstOfMonth), `id, ${liveStudent}`);
+  const papers = await activeInstructors(schoolId, `id, first_name, last_name, ${expiryColumns.join(', ')}`);
+  return {
+    activeInstructors: active,
+    assignedStudents: assignedStudentCount(enrollments),
+    lessonsThisMonth: lessons,
+    docAlertCount: documentAlertCount(papers, today)
+  };
+}
