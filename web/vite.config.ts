@@ -16,7 +16,8 @@ const settings = {
 export default defineConfig({
   plugins: [tailwindcss(), sveltekit()],
   define: { __SARVELIN_SETTINGS__: JSON.stringify(settings) },
-  preview: { host: '127.0.0.1', port: 4173, strictPort: true },
+  // The local backend answers pages on any loopback port: the next free one is taken.
+  preview: { host: '127.0.0.1', port: 4173, strictPort: false },
   test: {
     include: ['src/**/*.test.ts'],
     environment: 'node'

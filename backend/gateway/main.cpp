@@ -117,7 +117,7 @@ void configure(httplib::Server& server, gateway::App& app, const gateway::Config
   server.set_payload_max_length(8 * 1024 * 1024);
   server.set_read_timeout(30, 0);
   server.set_write_timeout(30, 0);
-  gateway::http::install_cors(server, config.allowed_origins);
+  gateway::http::install_cors(server, config);
   server.Get("/health", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"status":"ok"})", "application/json");
   });

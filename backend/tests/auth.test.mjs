@@ -110,7 +110,8 @@ test('update of password and metadata, read of the user', async () => {
 test('password reset through the outbox link, then sign-in with the new password', async () => {
   const school = await registerSchool('reset');
   const sb = client();
-  const redirectTo = 'http://localhost:5173/reset-password';
+  // A page on any loopback port gets its link back (test servers pick free ports).
+  const redirectTo = 'http://localhost:38517/reset-password';
   const { error } = await sb.auth.resetPasswordForEmail(school.email, { redirectTo });
   assert.ifError(error);
   const mail = latestMail(school.email);
@@ -196,14 +197,17 @@ test('requests without our API key or with a forged token are refused', async ()
 });
 
 test('CORS answers the application origins and no other', async () => {
-  for (const origin of ['app://localhost', 'http://localhost:5173', 'http://127.0.0.1:4173']) {
+  for (const origin of ['app://localhost', 'http://localhost:5173', 'http://127.0.0.1:4173', 'http://127.0.0.1:41999']) {
     const res = await fetch(`${url}/rest/v1/schools`, {
       method: 'OPTIONS', headers: { Origin: origin, 'Access-Control-Request-Method': 'GET', 'Access-Control-Request-Headers': 'apikey, authorization, x-client-info' } });
     assert.equal(res.headers.get('access-control-allow-origin'), origin);
     assert.match(res.headers.get('access-control-allow-headers'), /x-client-info/);
   }
-  let res = await fetch(`${url}/rest/v1/schools`, { method: 'OPTIONS', headers: { Origin: 'https://evil.example.com' } });
-  assert.equal(res.headers.get('access-control-allow-origin'), null);
+  let res;
+  for (const origin of ['https://evil.example.com', 'http://localhost.evil.example.com:4173', 'http://127.0.0.1:4173@evil.example.com', 'https://127.0.0.1:4173']) {
+    res = await fetch(`${url}/rest/v1/schools`, { method: 'OPTIONS', headers: { Origin: origin } });
+    assert.equal(res.headers.get('access-control-allow-origin'), null, origin);
+  }
   // Error answers carry the headers too, so the page can read the error.
   res = await fetch(`${url}/rest/v1/schools`, { headers: { Origin: 'app://localhost' } });
   assert.equal(res.status, 401);

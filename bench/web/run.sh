@@ -5,12 +5,15 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root/web"
 [[ -f build/index.html ]] || npm run build --silent >/dev/null
-port=${BENCH_WEB_PORT:-4190}
-node scripts/serve.mjs build "$port" >/dev/null &
+# A free port unless BENCH_WEB_PORT names one: runs sharing a machine never collide.
+serve_log=$(mktemp)
+node scripts/serve.mjs build "${BENCH_WEB_PORT:-0}" >"$serve_log" &
 server=$!
-trap 'kill "$server" 2>/dev/null || true' EXIT
+trap 'kill "$server" 2>/dev/null || true; rm -f "$serve_log"' EXIT
 for _ in $(seq 1 100); do
-  curl -fsS -o /dev/null "http://127.0.0.1:$port/login" 2>/dev/null && break
+  grep -q '^Serving' "$serve_log" && break
   sleep 0.1
 done
-node "$root/bench/web/bench.mjs" "$root/web/build" "http://127.0.0.1:$port"
+web_url=$(sed -n 's/^Serving .* at //p' "$serve_log")
+[[ -n $web_url ]] || { echo "The web interface could not be served." >&2; exit 1; }
+node "$root/bench/web/bench.mjs" "$root/web/build" "$web_url"

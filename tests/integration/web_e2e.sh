@@ -26,28 +26,26 @@ if [[ -z ${BACKEND_SQL:-} && -f $data_dir/ports && -f $data_dir/secrets/db_admin
   export BACKEND_SQL="PGPASSWORD=\$(cat '$data_dir/secrets/db_admin_password') psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p $db_port -U sarvelin_admin -d sarvelin"
 fi
 
-# The backend sends reset links back only to the addresses it knows: 4173 or 5173 on loopback.
-server=""
+# The build is served on a free loopback port (WEB_E2E_PORT picks one); the local backend
+# answers pages and sends reset links back to any loopback port.
 serve_log=$(mktemp)
-for port in ${WEB_E2E_PORT:-4173 5173}; do
-  node scripts/serve.mjs build "$port" >"$serve_log" 2>&1 &
-  server=$!
-  # Wait until it either serves or gives up (the port is taken).
-  for _ in $(seq 1 100); do
-    grep -q '^Serving' "$serve_log" && break
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.1
-  done
+node scripts/serve.mjs build "${WEB_E2E_PORT:-0}" >"$serve_log" 2>&1 &
+server=$!
+for _ in $(seq 1 100); do
   grep -q '^Serving' "$serve_log" && break
-  kill "$server" 2>/dev/null || true
-  server=""
+  kill -0 "$server" 2>/dev/null || break
+  sleep 0.1
 done
-rm -f "$serve_log"
-if [[ -z $server ]]; then
-  echo "The web interface could not be served: ports 4173 and 5173 are both in use." >&2
+web_url=$(sed -n 's/^Serving .* at //p' "$serve_log")
+if [[ -z $web_url ]]; then
+  echo "The web interface could not be served:" >&2
+  cat "$serve_log" >&2
+  rm -f "$serve_log"
+  kill "$server" 2>/dev/null || true
   exit 1
 fi
+rm -f "$serve_log"
 trap 'kill "$server" 2>/dev/null || true' EXIT
-export WEB_BASE_URL="http://127.0.0.1:$port"
+export WEB_BASE_URL="$web_url"
 
 node --experimental-websocket --test --test-concurrency=1 "$@" e2e/

@@ -7,7 +7,9 @@ import { createClient } from '@supabase/supabase-js';
 export const backendUrl = process.env.BACKEND_URL;
 export const anonKey = process.env.BACKEND_ANON_KEY;
 export const outbox = process.env.BACKEND_OUTBOX;
-export const baseUrl = process.env.WEB_BASE_URL ?? 'http://127.0.0.1:4173';
+// Where tests/integration/web_e2e.sh serves the build (a free port of its choosing).
+export const baseUrl = process.env.WEB_BASE_URL;
+if (!baseUrl) throw new Error('WEB_BASE_URL is not set (run the end-to-end tests through tests/integration/web_e2e.sh)');
 
 let counter = 0;
 /** A unique address for this run. */

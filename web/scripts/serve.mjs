@@ -47,9 +47,10 @@ export function serveBuild(buildDir, port, host = '127.0.0.1') {
   });
 }
 
-// Run directly: node scripts/serve.mjs BUILD_DIR PORT
+// Run directly: node scripts/serve.mjs BUILD_DIR [PORT]; port 0 (the default) takes a free one,
+// printed on the first line, so that runs sharing a machine never collide.
 if (import.meta.url === `file://${process.argv[1]}`) {
-  const [buildDir = 'build', port = '4173'] = process.argv.slice(2);
+  const [buildDir = 'build', port = '0'] = process.argv.slice(2);
   const server = await serveBuild(buildDir, Number(port));
   console.log(`Serving ${buildDir} at http://127.0.0.1:${server.address().port}`);
 }

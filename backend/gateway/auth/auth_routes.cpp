@@ -9,6 +9,7 @@
 #include "auth/password.hpp"
 #include "core/log.hpp"
 #include "http/http_util.hpp"
+#include "http/origins.hpp"
 
 namespace gateway::auth {
 
@@ -117,8 +118,7 @@ std::string safe_redirect(const App& app, const std::string& requested) {
   const std::string origin = origin_of(requested);
   if (origin.empty() || requested.find_first_of("\r\n\t ") != std::string::npos) return app.config().site_url;
   if (origin == origin_of(app.config().site_url) || origin == app.config().site_url) return requested;
-  for (const auto& allowed : app.config().allowed_origins)
-    if (origin == allowed) return requested;
+  if (http::origin_allowed(app.config(), origin)) return requested;
   for (const auto& allowed : app.config().redirect_origins)
     if (origin == allowed) return requested;
   return app.config().site_url;

@@ -47,6 +47,7 @@ Config load_config(const std::filesystem::path& file) {
   c.site_url = j.value("site_url", std::string("app://localhost"));
   c.allowed_origins = j.value("allowed_origins", std::vector<std::string>{});
   c.redirect_origins = j.value("redirect_origins", std::vector<std::string>{});
+  c.allow_loopback_origins = j.value("allow_loopback_origins", false);
   c.tls_cert = j.at("tls_cert").get<std::string>();
   c.tls_key = j.at("tls_key").get<std::string>();
   c.outbox = j.at("outbox").get<std::string>();

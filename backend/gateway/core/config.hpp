@@ -20,6 +20,7 @@ struct Config {
   std::string site_url;
   std::vector<std::string> allowed_origins;
   std::vector<std::string> redirect_origins;  // further places e-mail links may lead back to (the desktop's deep links)
+  bool allow_loopback_origins = false;        // any http://localhost:PORT or 127.0.0.1:PORT page (local backend only)
   std::filesystem::path tls_cert, tls_key, outbox, secrets_dir;
   std::string db_host, db_name, db_user;
   int db_port = 54322;

@@ -1,7 +1,8 @@
 #include "http/cors.hpp"
 
-#include <algorithm>
 #include <memory>
+
+#include "http/origins.hpp"
 
 namespace gateway::http {
 
@@ -12,11 +13,10 @@ constexpr const char* kAllowedHeaders =
 constexpr const char* kExposedHeaders = "Content-Range, Content-Location, Location, X-Supabase-Api-Version";
 }  // namespace
 
-void install_cors(httplib::Server& server, std::vector<std::string> allowed_origins) {
-  auto origins = std::make_shared<std::vector<std::string>>(std::move(allowed_origins));
-  auto allowed = [origins](const httplib::Request& req) {
-    const std::string origin = req.get_header_value("Origin");
-    return !origin.empty() && std::find(origins->begin(), origins->end(), origin) != origins->end();
+void install_cors(httplib::Server& server, const Config& config) {
+  auto settings = std::make_shared<const Config>(config);
+  auto allowed = [settings](const httplib::Request& req) {
+    return origin_allowed(*settings, req.get_header_value("Origin"));
   };
   server.set_post_routing_handler([allowed](const httplib::Request& req, httplib::Response& res) {
     res.set_header("Vary", "Origin");

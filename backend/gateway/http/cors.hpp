@@ -1,13 +1,12 @@
 #pragma once
-// Cross-origin access for the application's own origin and the development
-// server's; other origins get no CORS headers, so browsers refuse them.
+// Cross-origin access for the origins the settings allow (see origins.hpp);
+// other origins get no CORS headers, so browsers refuse them.
 #include <httplib.h>
 
-#include <string>
-#include <vector>
+#include "core/config.hpp"
 
 namespace gateway::http {
 
-void install_cors(httplib::Server& server, std::vector<std::string> allowed_origins);
+void install_cors(httplib::Server& server, const Config& config);
 
 }  // namespace gateway::http
