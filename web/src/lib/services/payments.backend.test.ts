@@ -43,7 +43,8 @@ describe.skipIf(!backendUrl || !anonKey)('payments and reports against the local
     const school = await registerSchool(`Școala Plăți ${Date.now().toString(36)}`);
     schoolId = school.schoolId;
     const { backendClient } = await import('$lib/session/backendClient');
-    must(await backendClient.auth.signInWithPassword({ email: school.email, password: school.password }));
+    const signedIn = await backendClient.auth.signInWithPassword({ email: school.email, password: school.password });
+    if (signedIn.error) throw signedIn.error;
     const category = must(
       await backendClient.from('categories').insert({ school_id: schoolId, code: 'B', name: 'Curs B', base_price: 10.01 }).select('id').single()
     ) as { id: string };
@@ -181,5 +182,26 @@ describe.skipIf(!backendUrl || !anonKey)('payments and reports against the local
     });
     expect(rows).toHaveLength(1);
     expect(rows[0].payment_schedule.map((r) => r.amount).sort()).toEqual([400, 600]);
+  }, 60_000);
+
+  it('tells a receipt number kept by a voided payment apart, and never takes blanks for a number', async () => {
+    const { recordPayment, fetchAllInvoices, fetchAllPayments, DuplicateReceiptError } = await import('./payments');
+    const { backendClient } = await import('$lib/session/backendClient');
+    const paid = (await fetchAllPayments<{ id: string; receipt_number: string | null }>(schoolId, 'id, receipt_number')).find(
+      (payment) => payment.receipt_number
+    )!;
+    must(await backendClient.rpc('void_payment', { p_payment_id: paid.id, p_reason: 'Greșeală' }));
+    const open = await fetchAllInvoices<{ id: string }>(schoolId, 'id', {
+      refine: (q) => q.in('invoice_number', [`T-${INVOICES - 2}`, `T-${INVOICES - 3}`])
+    });
+    const reuse = recordPayment({ schoolId, invoiceId: open[0].id, amount: 1, paymentDate: today, method: 'cash', receiptNumber: paid.receipt_number });
+    await expect(reuse).rejects.toBeInstanceOf(DuplicateReceiptError);
+    await expect(reuse).rejects.toThrow('Numărul de chitanță există deja (poate aparține unei plăți anulate)');
+    for (const invoice of open) {
+      await expect(recordPayment({ schoolId, invoiceId: invoice.id, amount: 1, paymentDate: today, method: 'cash', receiptNumber: '   ' }))
+        .resolves.toMatchObject({ success: true });
+    }
+    await expect(recordPayment({ schoolId, invoiceId: open[0].id, amount: 100, paymentDate: today, method: 'cash' }))
+      .rejects.toThrow('Suma depășește totalul restant cu 90,99 RON');
   }, 60_000);
 });

@@ -224,8 +224,10 @@ export async function getStudentProgressReport(schoolId: string, filters: Studen
 
 const installmentColumns =
   'id, amount, paid_amount, due_date, status, invoice:student_invoices!inner(student:students!inner(first_name, last_name))';
+// Only instalments not yet paid are kept: a stored "paid" always means paid in full (the
+// backend's procedures set it with the paid amount), so those rows need not travel.
 const liveInstallments: QueryRefinement = (q) =>
-  q.neq('status', 'cancelled').is('invoice.deleted_at', null).is('invoice.student.deleted_at', null);
+  q.in('status', ['pending', 'overdue']).is('invoice.deleted_at', null).is('invoice.student.deleted_at', null);
 
 /** Unpaid instalments due from today to the end of a window of whole calendar days. */
 export async function getUpcomingInstallments(schoolId: string, days = 30): Promise<InstallmentReportRow[]> {

@@ -1,30 +1,48 @@
 // Reading all of a school's live rows of a table past the backend's row cap.
 import { backendClient } from '$lib/session/backendClient';
-import { chunk, fetchAllPages, ID_CHUNK_SIZE, type ReadAnswer } from './paging';
+import { chunk, fetchAllPages, ID_CHUNK_SIZE, PAGE_SIZE, type ReadAnswer } from './paging';
 
 /** Narrows a table query further (filters, embeddings' filters) before it is paged. */
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 export type QueryRefinement = (query: any) => any;
 
 /**
- * Every live row of one of the school's tables, read range after range in `id` order (after
- * any columns given), so
- * that nothing stops at the backend's row cap. A failed range throws; nothing partial is
+ * Every live row of one of the school's tables, read 1000 at a time in `id` order (after any
+ * columns given), so that nothing stops at the backend's row cap. Without extra order
+ * columns each page starts after the last id read (the rows must carry their `id`), so a
+ * page costs the same however far in it is. A failed page throws; nothing partial is
  * returned.
  */
-export function fetchAllRows<T>(
+export async function fetchAllRows<T>(
   table: string,
   schoolId: string,
   columns: string,
   refine: QueryRefinement = (query) => query,
   order: ReadonlyArray<[column: string, ascending: boolean]> = []
 ): Promise<T[]> {
-  return fetchAllPages<T>((from, to) => {
-    let query = refine(backendClient.from(table).select(columns).eq('school_id', schoolId).is('deleted_at', null));
-    // The id comes last, so that the order is unique and ranges neither skip nor repeat rows.
-    for (const [column, ascending] of order) query = query.order(column, { ascending });
-    return query.order('id', { ascending: true }).range(from, to) as PromiseLike<ReadAnswer<T>>;
-  });
+  const base = () => refine(backendClient.from(table).select(columns).eq('school_id', schoolId).is('deleted_at', null));
+  if (order.length > 0) {
+    return fetchAllPages<T>((from, to) => {
+      let query = base();
+      // The id comes last, so that the order is unique and ranges neither skip nor repeat rows.
+      for (const [column, ascending] of order) query = query.order(column, { ascending });
+      return query.order('id', { ascending: true }).range(from, to) as PromiseLike<ReadAnswer<T>>;
+    });
+  }
+  const rows: T[] = [];
+  let after: string | null = null;
+  for (;;) {
+    let query = base();
+    if (after !== null) query = query.gt('id', after);
+    const { data, error } = (await query.order('id', { ascending: true }).limit(PAGE_SIZE)) as ReadAnswer<T>;
+    if (error) throw error;
+    const page = data ?? [];
+    rows.push(...page);
+    if (page.length < PAGE_SIZE) return rows;
+    const last = (page[page.length - 1] as { id?: unknown }).id;
+    if (typeof last !== 'string') throw new Error(`Paged read of ${table} without its id column`);
+    after = last;
+  }
 }
 
 const byId = (a: unknown, b: unknown): number => {
