@@ -2,7 +2,7 @@
 import { backendClient } from '$lib/session/backendClient';
 import { getCurrentAppUserId } from '$lib/session/appUser';
 import { writeAuditLog } from '$lib/session/audit';
-import { fetchAllPages, type ReadAnswer } from './paging';
+import { fetchAllPagesInParallel, type CountedReadAnswer } from './paging';
 
 export interface EnrollmentCategory {
   category: { id: string; code: string } | null;
@@ -39,21 +39,22 @@ export interface RecentStudent {
 export const studentListColumns = '*, student_enrollments(category:categories(id, code))';
 
 /**
- * Every live student of the school with its live enrolments, newest first. Read range after
- * range (creation time, then id, so the order is unique), past the backend's row cap.
+ * Every live student of the school with its live enrolments, newest first, past the backend's
+ * row cap: ranges of 1000 in a unique order (creation time, then id), those after the first
+ * requested together.
  */
 export function fetchStudentList(schoolId: string): Promise<StudentRow[]> {
-  return fetchAllPages<StudentRow>(
-    (from, to) =>
+  return fetchAllPagesInParallel<StudentRow>(
+    (from, to, withCount) =>
       backendClient
         .from('students')
-        .select(studentListColumns)
+        .select(studentListColumns, withCount ? { count: 'exact' } : undefined)
         .eq('school_id', schoolId)
         .is('deleted_at', null)
         .is('student_enrollments.deleted_at', null)
         .order('created_at', { ascending: false })
         .order('id', { ascending: true })
-        .range(from, to) as PromiseLike<ReadAnswer<StudentRow>>
+        .range(from, to) as PromiseLike<CountedReadAnswer<StudentRow>>
   );
 }
 

@@ -75,6 +75,13 @@ describe('search and status filter', () => {
     expect(names('undefined')).toEqual([]);
   });
 
+  it('answers a typed sequence of queries as fresh searches would', () => {
+    const typed = createStudentFilter(rows);
+    for (const [text, status] of [['p', 'all'], ['po', 'all'], ['pop', 'all'], ['popa', 'all'], ['pop', 'all'], ['o', 'withdrawn'], ['on', 'all'], ['', 'all']]) {
+      expect(typed.combined(text, status)).toEqual(createStudentFilter(rows).combined(text, status));
+    }
+  });
+
   it('filters rows in the order it is given', () => {
     expect(filter.combined('', 'withdrawn', [maria, ion, stefan]).map((row) => row.first_name)).toEqual(['Maria', 'Ștefan']);
   });

@@ -42,28 +42,33 @@ export function isFilterActive(text: string, status: string): boolean {
   return normalizeSearch(text) !== '' || status !== 'all';
 }
 
+// Joins a row's search keys into one text; no query can hold the separator (a control
+// character), so a match inside the joined text is a match inside one key.
+const keySeparator = '\u0001';
+
 /**
  * The rows of one status ("all" for every row) that match the search text, in the order
- * given. The search keys are worked out once per list, so a keystroke only compares texts.
+ * given. The search keys are worked out once per list, and a query that contains the previous
+ * one only looks among the previous answer, so a keystroke compares as few texts as it can.
  */
 export function createStudentFilter<T extends ListedStudent>(rows: readonly T[]) {
-  const keys = new Map<T, string[]>();
-  const keysOf = (row: T): string[] => {
-    let found = keys.get(row);
-    if (!found) {
-      found = searchKeys(row);
-      keys.set(row, found);
-    }
-    return found;
-  };
+  const haystacks = new Map<T, string>();
+  for (const row of rows) haystacks.set(row, searchKeys(row).join(keySeparator));
+  let last: { query: string; status: string; ordered: readonly T[]; answer: T[] } | null = null;
   return {
     rows,
     /** Filters `ordered` (the list's rows, possibly sorted); all rows when not given. */
     combined(text: string, status: string, ordered: readonly T[] = rows): T[] {
       const query = normalizeSearch(text);
-      return ordered.filter(
-        (row) => (status === 'all' || row.status === status) && (query === '' || keysOf(row).some((key) => key.includes(query)))
+      const narrowing = last !== null && last.ordered === ordered && last.status === status && query.includes(last.query);
+      const source = narrowing && last ? last.answer : ordered;
+      const answer = source.filter(
+        (row) =>
+          (status === 'all' || row.status === status) &&
+          (query === '' || (haystacks.get(row) ?? searchKeys(row).join(keySeparator)).includes(query))
       );
+      last = { query, status, ordered, answer };
+      return answer;
     }
   };
 }
