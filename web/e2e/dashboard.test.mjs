@@ -99,6 +99,10 @@ describe('dashboard home', () => {
       assert.equal(shown.active, expected.active);
       assert.equal(parseRon(shown.overdueText), expected.overdue);
       assert.deepEqual(await page.locator('section tbody tr td:first-child').allInnerTexts(), expected.recent);
+
+      // The students list reads all of them too, past the backend's 1,000-row answers.
+      await page.getByRole('navigation', { name: 'Meniu principal' }).getByRole('link', { name: 'Cursanți' }).click();
+      await page.getByTestId('students-footer').filter({ hasText: new RegExp(`^${expected.total} (de )?cursanți$`) }).waitFor({ timeout: 60000 });
       assert.deepEqual(errors, []);
     } finally {
       await close();
