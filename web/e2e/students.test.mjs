@@ -154,6 +154,59 @@ describe('students list', () => {
     }
   });
 
+  it('reports a failed load and a failed archive in Romanian, and recovers', async () => {
+    const last = `Eșuatescu${Date.now().toString(36)}`;
+    runSql(`
+      WITH s AS (
+        INSERT INTO public.students (school_id, first_name, last_name) VALUES (${quote(schoolId)}, 'Dana', ${quote(last)}) RETURNING id)
+      INSERT INTO public.student_enrollments (school_id, student_id, category_id)
+      SELECT ${quote(schoolId)}, s.id, c.id FROM s,
+             (SELECT id FROM public.categories WHERE school_id = ${quote(schoolId)} AND deleted_at IS NULL ORDER BY id LIMIT 1) c;`);
+    const { page, context, close } = await openPage();
+    const studentsTable = (url) => new URL(url).pathname === '/rest/v1/students';
+    try {
+      await signIn(page, demo.DEMO_LOGIN, demo.DEMO_PASSWORD);
+      // The list cannot be read: a red box says so, never an empty list.
+      await context.route(studentsTable, (route) => (route.request().method() === 'GET' ? route.abort('internetdisconnected') : route.fallback()));
+      await page.getByRole('navigation', { name: 'Meniu principal' }).getByRole('link', { name: 'Cursanți' }).click();
+      const box = page.getByRole('alert').filter({ hasText: 'Eroare la încărcarea cursanților' });
+      await box.getByText('Conexiune indisponibilă. Verificați internetul și reîncercați.').waitFor();
+      assert.equal(await page.getByText('Nu există cursanți').count(), 0);
+      await context.unroute(studentsTable);
+      await box.getByRole('button', { name: 'Reîncearcă' }).click();
+      await page.getByTestId('students-footer').waitFor();
+      assert.equal(await box.count(), 0);
+
+      // The student row refuses the archive after the enrolments went: an error toast, the
+      // student stays listed and its button works again.
+      await context.route(studentsTable, (route) =>
+        route.request().method() === 'PATCH'
+          ? route.fulfill({ status: 500, contentType: 'application/json', body: JSON.stringify({ code: 'XX000', message: 'internal' }) })
+          : route.fallback()
+      );
+      await search(page).fill(last);
+      const button = page.locator('tbody tr').filter({ hasText: last }).getByRole('button', { name: 'Arhivează' });
+      await button.click();
+      await page.getByRole('alertdialog').getByRole('button', { name: 'Arhivează' }).click();
+      await page.getByText('Eroare la arhivarea cursantului').waitFor();
+      assert.equal(await button.isEnabled(), true);
+      const [[liveEnrollments, studentLive]] = sqlRows(`
+        SELECT (SELECT count(*) FROM public.student_enrollments e JOIN public.students s ON s.id = e.student_id
+                 WHERE s.last_name = ${quote(last)} AND e.deleted_at IS NULL),
+               (SELECT deleted_at IS NULL FROM public.students WHERE last_name = ${quote(last)});`);
+      assert.deepEqual([liveEnrollments, studentLive], ['0', 't']);
+
+      // Again, with the backend answering: only the student row is left to archive.
+      await context.unroute(studentsTable);
+      await button.click();
+      await page.getByRole('alertdialog').getByRole('button', { name: 'Arhivează' }).click();
+      await page.getByText('Cursantul a fost arhivat').waitFor();
+      assert.equal(await page.locator('tbody tr').filter({ hasText: last }).count(), 0);
+    } finally {
+      await close();
+    }
+  });
+
   it('archives a student: gone from the list, the home figures and the payment totals', async () => {
     const today = todayInBucharest();
     const tag = Date.now().toString(36);
