@@ -162,12 +162,7 @@ INSERT INTO demo_students (n, first_name, last_name, cnp, birth_date, birth_coun
 
 -- Fifty-three more, generated the same way every time: Romanian names, a valid CNP (its
 -- control digit computed below), enrolments spread evenly over the last 14 months.
-CREATE OR REPLACE FUNCTION pg_temp.cnp_with_control(p_first12 text) RETURNS text
-LANGUAGE sql IMMUTABLE AS $$
-  SELECT p_first12 || CASE WHEN r = 10 THEN '1' ELSE r::text END
-    FROM (SELECT (sum(substr(p_first12, i, 1)::int * substr('279146358279', i, 1)::int) % 11)::int AS r
-            FROM generate_series(1, 12) AS i) AS t
-$$;
+\ir cnp_control.sql
 INSERT INTO demo_students
 SELECT g.n, g.first_name, g.last_name,
        pg_temp.cnp_with_control(

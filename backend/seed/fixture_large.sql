@@ -49,12 +49,7 @@ SELECT :school, i % 4 <> 0, i % 4 = 0 OR i = 1,
        current_date + (i * 97) % 700 - 100, current_date + (i * 61) % 400 - 30, ARRAY['B']
   FROM generate_series(1, 12) AS i;
 
-CREATE OR REPLACE FUNCTION pg_temp.cnp_with_control(p_first12 text) RETURNS text
-LANGUAGE sql IMMUTABLE AS $$
-  SELECT p_first12 || CASE WHEN r = 10 THEN '1' ELSE r::text END
-    FROM (SELECT (sum(substr(p_first12, i, 1)::int * substr('279146358279', i, 1)::int) % 11)::int AS r
-            FROM generate_series(1, 12) AS i) AS t
-$$;
+\ir cnp_control.sql
 
 -- Students: random names and birth days from the seed; county code and serial spell the
 -- student's number, so every CNP is distinct.

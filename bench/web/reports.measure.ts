@@ -58,33 +58,20 @@ const installments = (refine: (q: any) => any) =>
 const instructors = (columns: string) =>
   pages(() => table('instructors', columns).eq('is_active', true).order('last_name'));
 
+/** The dashboard statistics' reads: three counts, every invoice, the payments of a range. */
+const rawDashboard = (paymentsFrom: string | null, paymentsTo: string | null) =>
+  Promise.all([
+    count(() => table('students', 'id', { count: 'exact', head: true })),
+    count(() => table('students', 'id', { count: 'exact', head: true }).lt('created_at', new Date(`${firstOfMonth}T00:00:00`).toISOString())),
+    count(() => table('students', 'id', { count: 'exact', head: true }).eq('status', 'active')),
+    pages(() => table('student_invoices', `id, invoice_date, total_price, payment_schedule(paid_amount, status), ${live}`)
+      .is('live_student.deleted_at', null).is('payment_schedule.deleted_at', null)),
+    payments(paymentsFrom, paymentsTo, 'id, amount, payment_date')
+  ]);
+
 const cases: Array<[string, () => Promise<unknown>, () => Promise<unknown>]> = [
-  [
-    'getDashboardStats (this month)',
-    () => reports.getDashboardStats(school, period),
-    () =>
-      Promise.all([
-        count(() => table('students', 'id', { count: 'exact', head: true })),
-        count(() => table('students', 'id', { count: 'exact', head: true }).lt('created_at', new Date(`${firstOfMonth}T00:00:00`).toISOString())),
-        count(() => table('students', 'id', { count: 'exact', head: true }).eq('status', 'active')),
-        pages(() => table('student_invoices', `id, invoice_date, total_price, payment_schedule(paid_amount, status), ${live}`)
-          .is('live_student.deleted_at', null).is('payment_schedule.deleted_at', null)),
-        payments(lowest, today, 'id, amount, payment_date')
-      ])
-  ],
-  [
-    'getDashboardStats (all time)',
-    () => reports.getDashboardStats(school, {}),
-    () =>
-      Promise.all([
-        count(() => table('students', 'id', { count: 'exact', head: true })),
-        count(() => table('students', 'id', { count: 'exact', head: true }).lt('created_at', new Date(`${firstOfMonth}T00:00:00`).toISOString())),
-        count(() => table('students', 'id', { count: 'exact', head: true }).eq('status', 'active')),
-        pages(() => table('student_invoices', `id, invoice_date, total_price, payment_schedule(paid_amount, status), ${live}`)
-          .is('live_student.deleted_at', null).is('payment_schedule.deleted_at', null)),
-        payments(null, null, 'id, amount, payment_date')
-      ])
-  ],
+  ['getDashboardStats (this month)', () => reports.getDashboardStats(school, period), () => rawDashboard(lowest, today)],
+  ['getDashboardStats (all time)', () => reports.getDashboardStats(school, {}), () => rawDashboard(null, null)],
   [
     'getMonthlyEnrollments (6 months)',
     () => reports.getMonthlyEnrollments(school, 6),

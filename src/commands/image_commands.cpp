@@ -16,6 +16,7 @@
 #include "documents/records/document_request.hpp"
 #include "documents/text_utils.hpp"
 #include "platform/https_client.hpp"
+#include "platform/safe_path.hpp"
 
 namespace sarvelin::commands {
 namespace fs = std::filesystem;
@@ -108,10 +109,17 @@ Json cache_school_images(const bridge::Args& args, const app::AppEnv& env) {
   if (!documents::is_plain_name(school_id))
     throw bridge::CommandError("Failed to create cache dir: the school id is not a plain folder name");
   if (env.data_dir.empty()) throw bridge::CommandError("Failed to get app data dir: no data folder is known");
-  const fs::path folder = env.data_dir / "image_cache" / school_id;
+  // Resolved folder by folder: a link planted in the data folder must not
+  // carry the downloaded images out of it.
+  fs::path folder;
+  try {
+    folder = platform::create_folders_inside(env.data_dir, fs::path("image_cache") / school_id);
+  } catch (const platform::OutsideRootError& e) {
+    throw bridge::CommandError(std::string("Failed to create cache dir: ") + e.what());
+  } catch (const std::system_error& e) {
+    throw bridge::CommandError("Failed to create cache dir: " + e.code().message());
+  }
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) throw bridge::CommandError("Failed to create cache dir: " + ec.message());
 
   const auto& endings = env.config.allowed_storage_host_endings;
   documents::CachedImagePaths answer;

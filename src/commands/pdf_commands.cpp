@@ -27,6 +27,7 @@ using pdf::templates::PdfBytes;
 namespace {
 
 const std::string kTraversal = "Invalid path: traversal not allowed";
+const std::string kOutside = "Path outside allowed directory";
 
 // Draws the form; a drawing failure is the command's answer unchanged.
 template <class Draw>
@@ -43,12 +44,27 @@ void check_ids(std::initializer_list<const std::string*> ids) {
     if (id->find('/') != std::string::npos || id->find("..") != std::string::npos) throw CommandError(kTraversal);
 }
 
+// An id or relative path as the commands read it: empty, "." and NUL are
+// refused by the reader before anything is touched.
+std::string path_text(const bridge::Args& args, std::string_view key) {
+  return args.get<json_reader::PathText>(key).text;
+}
+
+const fs::path& data_dir(const app::AppEnv& env) {
+  if (env.data_dir.empty()) throw CommandError("Failed to get app data directory: no data folder is known");
+  return env.data_dir;
+}
+
+// The folder, resolved component by component, must stay inside the data
+// folder (a link planted in it must not carry the file elsewhere).
 fs::path create_folder(const app::AppEnv& env, const std::string& relative_folder) {
-  const fs::path folder = env.data_dir / relative_folder;
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) throw CommandError("Failed to create documents directory: " + ec.message());
-  return folder;
+  try {
+    return platform::create_folders_inside(data_dir(env), relative_folder);
+  } catch (const platform::OutsideRootError&) {
+    throw CommandError(kOutside);
+  } catch (const std::system_error& e) {
+    throw CommandError("Failed to create documents directory: " + e.code().message());
+  }
 }
 
 std::string seconds_since_epoch() {
@@ -79,12 +95,12 @@ std::string store(const app::AppEnv& env, const PdfBytes& bytes, const std::stri
 // The one check of a relative path given to delete_pdf, get_pdf_path and
 // open_pdf; answers the joined path of an existing entry inside the folder.
 fs::path checked_path(const app::AppEnv& env, const std::string& relative_path) {
-  const fs::path joined = env.data_dir / relative_path;
+  const fs::path joined = data_dir(env) / relative_path;
   if (relative_path.find("..") != std::string::npos) throw CommandError(kTraversal);
   std::error_code ec;
   const fs::path canonical = fs::canonical(joined, ec);
   if (ec) throw CommandError("Invalid path: " + ec.message());
-  if (!platform::confined_path(canonical.string(), {env.data_dir})) throw CommandError("Path outside allowed directory");
+  if (!platform::confined_path(canonical.string(), {env.data_dir})) throw CommandError(kOutside);
   if (!fs::exists(joined, ec)) throw CommandError("PDF file not found: " + relative_path);
   return joined;
 }
@@ -93,8 +109,8 @@ fs::path checked_path(const app::AppEnv& env, const std::string& relative_path) 
 
 Json generate_invoice_pdf(const bridge::Args& args, const app::AppEnv& env) {
   const auto data = args.get<pdf::models::InvoiceData>("data");
-  const auto invoice_id = args.get<std::string>("invoiceId");
-  const auto student_id = args.get<std::string>("studentId");
+  const auto invoice_id = path_text(args, "invoiceId");
+  const auto student_id = path_text(args, "studentId");
   const auto bytes = draw([&] { return pdf::templates::generate_invoice(data); });
   check_ids({&invoice_id, &student_id});
   return store(env, bytes, "documents/" + student_id, "invoice_", &invoice_id);
@@ -102,7 +118,7 @@ Json generate_invoice_pdf(const bridge::Args& args, const app::AppEnv& env) {
 
 Json generate_receipt_pdf(const bridge::Args& args, const app::AppEnv& env) {
   const auto data = args.get<pdf::models::ReceiptData>("data");
-  const auto payment_id = args.get<std::string>("paymentId");
+  const auto payment_id = path_text(args, "paymentId");
   const auto bytes = draw([&] { return pdf::templates::generate_receipt(data); });
   check_ids({&payment_id});
   return store(env, bytes, "documents/receipts", "receipt_", &payment_id);
@@ -110,8 +126,8 @@ Json generate_receipt_pdf(const bridge::Args& args, const app::AppEnv& env) {
 
 Json generate_contract_pdf(const bridge::Args& args, const app::AppEnv& env) {
   const auto data = args.get<pdf::models::ContractData>("data");
-  const auto student_id = args.get<std::string>("studentId");
-  const auto enrollment_id = args.get<std::string>("enrollmentId");
+  const auto student_id = path_text(args, "studentId");
+  const auto enrollment_id = path_text(args, "enrollmentId");
   const auto bytes = draw([&] { return pdf::templates::generate_contract(data, env.data_dir); });
   check_ids({&student_id, &enrollment_id});
   return store(env, bytes, "documents/" + student_id, "contract_", &enrollment_id);
@@ -119,7 +135,7 @@ Json generate_contract_pdf(const bridge::Args& args, const app::AppEnv& env) {
 
 Json generate_certificate_pdf(const bridge::Args& args, const app::AppEnv& env) {
   const auto data = args.get<pdf::models::CertificateData>("data");
-  const auto student_id = args.get<std::string>("studentId");
+  const auto student_id = path_text(args, "studentId");
   const auto bytes = draw([&] { return pdf::templates::generate_certificate(data); });
   check_ids({&student_id});
   return store(env, bytes, "documents/" + student_id, "certificate_", nullptr);
@@ -127,7 +143,7 @@ Json generate_certificate_pdf(const bridge::Args& args, const app::AppEnv& env) 
 
 Json generate_exam_request_pdf(const bridge::Args& args, const app::AppEnv& env) {
   const auto data = args.get<pdf::models::ExamRequestData>("data");
-  const auto student_id = args.get<std::string>("studentId");
+  const auto student_id = path_text(args, "studentId");
   const auto bytes = draw([&] { return pdf::templates::generate_exam_request(data); });
   check_ids({&student_id});
   return store(env, bytes, "documents/" + student_id, "exam_request_", nullptr);
@@ -135,14 +151,14 @@ Json generate_exam_request_pdf(const bridge::Args& args, const app::AppEnv& env)
 
 Json generate_criminal_record_consent_pdf(const bridge::Args& args, const app::AppEnv& env) {
   const auto data = args.get<pdf::models::CriminalRecordConsentData>("data");
-  const auto student_id = args.get<std::string>("studentId");
+  const auto student_id = path_text(args, "studentId");
   const auto bytes = draw([&] { return pdf::templates::generate_criminal_record_consent(data); });
   check_ids({&student_id});
   return store(env, bytes, "documents/" + student_id, "criminal_record_consent_", nullptr);
 }
 
 Json delete_pdf(const bridge::Args& args, const app::AppEnv& env) {
-  const auto relative_path = args.get<std::string>("relativePath");
+  const auto relative_path = path_text(args, "relativePath");
   const fs::path path = checked_path(env, relative_path);
   std::error_code ec;
   if (fs::is_directory(fs::symlink_status(path, ec))) throw CommandError("Failed to delete PDF: Is a directory");
@@ -151,14 +167,14 @@ Json delete_pdf(const bridge::Args& args, const app::AppEnv& env) {
 }
 
 Json get_pdf_path(const bridge::Args& args, const app::AppEnv& env) {
-  const auto relative_path = args.get<std::string>("relativePath");
+  const auto relative_path = path_text(args, "relativePath");
   const std::string path = checked_path(env, relative_path).string();
   if (!pdf::utils::is_valid_utf8(path)) throw CommandError("Invalid file path");
   return path;
 }
 
 Json open_pdf(const bridge::Args& args, const app::AppEnv& env) {
-  const auto relative_path = args.get<std::string>("relativePath");
+  const auto relative_path = path_text(args, "relativePath");
   const fs::path path = checked_path(env, relative_path);
   try {
     platform::open_with_default_app(path.string());

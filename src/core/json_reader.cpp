@@ -1,5 +1,6 @@
 #include "core/json_reader.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -65,6 +66,23 @@ void fail_invalid_type(const Json& value, std::string_view expected) {
 
 void fail_invalid_value(const Json& value, std::string_view expected) {
   throw ReadError("invalid value: " + describe_unexpected(value) + ", expected " + std::string(expected));
+}
+
+PathText Reader<PathText>::read(const Json& value) {
+  PathText out{Reader<std::string>::read(value)};
+  const std::string& text = out.text;
+  bool names_an_entry = false;
+  std::size_t start = 0;
+  while (start <= text.size() && !names_an_entry) {
+    const std::size_t slash = std::min(text.find('/', start), text.size());
+    const std::string_view part = std::string_view(text).substr(start, slash - start);
+    names_an_entry = !part.empty() && part != ".";
+    start = slash + 1;
+  }
+  const bool absolute = !text.empty() && text.front() == '/';
+  if (text.find('\0') != std::string::npos || (!names_an_entry && !absolute))
+    fail_invalid_value(value, "a file or folder name");
+  return out;
 }
 
 void fail_missing_field(std::string_view field) {

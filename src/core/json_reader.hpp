@@ -130,6 +130,20 @@ struct Reader<Int, std::enable_if_t<std::is_integral_v<Int> && !std::is_same_v<I
   }
 };
 
+// A text that names a file or folder, or a path below one, as the commands
+// get it for ids and names: refused when it is empty, holds a NUL character
+// (the system would cut the name there) or names no entry at all ("." and
+// its kin such as "./"). Whether the name stays inside its folder is each
+// command's own check.
+struct PathText {
+  std::string text;
+};
+
+template <>
+struct Reader<PathText> {
+  static PathText read(const Json& value);
+};
+
 // Absent or null is "not given"; anything else is read as T.
 template <class T>
 struct Reader<std::optional<T>> {

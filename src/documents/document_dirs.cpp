@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 #include "bridge/command.hpp"
 #include "documents/text_utils.hpp"
@@ -18,25 +19,33 @@ fs::path data_dir(const app::AppEnv& env) {
   return env.data_dir;
 }
 
-fs::path created(const fs::path& dir, const std::string& message) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) throw bridge::CommandError(message + ec.message());
-  return dir;
+fs::path created(const app::AppEnv& env, const fs::path& relative, const std::string& message) {
+  try {
+    return platform::create_folders_inside(data_dir(env), relative);
+  } catch (const platform::OutsideRootError& e) {
+    throw bridge::CommandError(message + e.what());
+  } catch (const std::system_error& e) {
+    throw bridge::CommandError(message + e.code().message());
+  }
 }
 
 }  // namespace
 
 fs::path get_documents_dir(const app::AppEnv& env) {
-  return created(data_dir(env) / "documents", "Failed to create documents directory: ");
+  return created(env, "documents", "Failed to create documents directory: ");
 }
 
 fs::path get_templates_dir(const app::AppEnv& env) {
-  return created(get_documents_dir(env) / "templates", "Failed to create templates directory: ");
+  get_documents_dir(env);
+  return created(env, fs::path("documents") / "templates", "Failed to create templates directory: ");
 }
 
 fs::path get_student_docs_dir(const app::AppEnv& env, const std::string& student_id) {
-  return created(get_documents_dir(env) / "generated" / student_id, "Failed to create student documents directory: ");
+  if (!is_plain_name(student_id))
+    throw bridge::CommandError("Failed to create student documents directory: the student id is not a plain folder name");
+  get_documents_dir(env);
+  return created(env, fs::path("documents") / "generated" / student_id,
+                 "Failed to create student documents directory: ");
 }
 
 fs::path get_downloads_dir(const app::AppEnv& env) {
@@ -61,7 +70,8 @@ fs::path validate_file_path(const std::string& input, const app::AppEnv& env) {
 }
 
 bool is_safe_download_name(std::string_view name) {
-  return name.find("..") == std::string_view::npos && name.find_first_of("/\\") == std::string_view::npos;
+  return name.find("..") == std::string_view::npos &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
 }  // namespace sarvelin::documents

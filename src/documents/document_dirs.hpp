@@ -10,8 +10,10 @@
 
 namespace sarvelin::documents {
 
-// Each getter creates its folder (with missing parents) and returns it; on
-// failure it throws bridge::CommandError with the folder's message.
+// Each getter creates its folder (with missing parents) inside the data
+// folder and returns its canonical path; a folder that a link would take out
+// of the data folder is refused. On failure it throws bridge::CommandError
+// with the folder's message.
 std::filesystem::path get_documents_dir(const app::AppEnv& env);
 std::filesystem::path get_templates_dir(const app::AppEnv& env);
 std::filesystem::path get_student_docs_dir(const app::AppEnv& env, const std::string& student_id);
@@ -22,7 +24,7 @@ std::filesystem::path get_downloads_dir(const app::AppEnv& env);
 // throws bridge::CommandError otherwise.
 std::filesystem::path validate_file_path(const std::string& input, const app::AppEnv& env);
 
-// A file name written into Downloads: no "..", "/" or "\".
+// A file name written into Downloads: no "..", "/", "\" or NUL.
 bool is_safe_download_name(std::string_view name);
 
 

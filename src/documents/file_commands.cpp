@@ -1,4 +1,3 @@
-#include "platform/atomic_file.hpp"
 #include "documents/file_commands.hpp"
 
 #include <fstream>
@@ -8,6 +7,7 @@
 #include "documents/document_dirs.hpp"
 #include "documents/html_to_pdf/converter.hpp"
 #include "documents/text_utils.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/child_process.hpp"
 
 namespace sarvelin::documents {
@@ -22,12 +22,14 @@ void open_or_fail(const fs::path& path, const std::string& message) {
   }
 }
 
+std::string file_path(const bridge::Args& args) { return args.get<json_reader::PathText>("filePath").text; }
+
 }  // namespace
 
 Json generate_pdf_from_html(const bridge::Args& args, const app::AppEnv& env) {
   const auto html = args.get<std::string>("htmlContent");
   const auto template_name = args.get<std::string>("templateFilename");
-  const auto output_name = args.get<std::string>("outputFilename");
+  const auto output_name = args.get<json_reader::PathText>("outputFilename").text;
   const fs::path downloads = get_downloads_dir(env);
   if (!is_safe_download_name(output_name)) throw bridge::CommandError("Invalid output filename");
   const fs::path output = downloads / output_name;
@@ -40,7 +42,7 @@ Json generate_pdf_from_html(const bridge::Args& args, const app::AppEnv& env) {
 
 Json save_and_open_pdf(const bridge::Args& args, const app::AppEnv& env) {
   const auto encoded = args.get<std::string>("pdfBase64");
-  const auto name = args.get<std::string>("filename");
+  const auto name = args.get<json_reader::PathText>("filename").text;
   std::string bytes;
   try {
     bytes = decode_base64(encoded);
@@ -60,13 +62,13 @@ Json save_and_open_pdf(const bridge::Args& args, const app::AppEnv& env) {
 }
 
 Json open_document(const bridge::Args& args, const app::AppEnv& env) {
-  const fs::path path = validate_file_path(args.get<std::string>("filePath"), env);
+  const fs::path path = validate_file_path(file_path(args), env);
   open_or_fail(path, "Failed to open document: ");
   return nullptr;
 }
 
 Json download_document(const bridge::Args& args, const app::AppEnv& env) {
-  const fs::path source = validate_file_path(args.get<std::string>("filePath"), env);
+  const fs::path source = validate_file_path(file_path(args), env);
   std::error_code ec;
   if (!fs::exists(source, ec)) throw bridge::CommandError("Source file does not exist: " + path_text(source));
   const fs::path name = source.filename();
@@ -92,7 +94,7 @@ Json download_document(const bridge::Args& args, const app::AppEnv& env) {
 }
 
 Json print_document(const bridge::Args& args, const app::AppEnv& env) {
-  const fs::path path = validate_file_path(args.get<std::string>("filePath"), env);
+  const fs::path path = validate_file_path(file_path(args), env);
   try {
     platform::start_detached({"lpr", path.native()});
   } catch (const std::exception& e) {
@@ -102,8 +104,13 @@ Json print_document(const bridge::Args& args, const app::AppEnv& env) {
 }
 
 Json delete_document_file(const bridge::Args& args, const app::AppEnv& env) {
-  const fs::path path = validate_file_path(args.get<std::string>("filePath"), env);
+  const fs::path path = validate_file_path(file_path(args), env);
+  // Only files: never a folder, least of all one of the allowed folders
+  // themselves (which lie "inside" themselves).
   std::error_code ec;
+  const auto status = fs::symlink_status(path, ec);
+  if (fs::is_directory(status)) throw bridge::CommandError("Failed to delete document: the path is a folder, not a file");
+  if (!fs::is_regular_file(status)) throw bridge::CommandError("Failed to delete document: the path is not a regular file");
   if (!fs::remove(path, ec) || ec)
     throw bridge::CommandError("Failed to delete document: " + (ec ? ec.message() : std::string("not removed")));
   return nullptr;

@@ -65,26 +65,33 @@ fs::path generate_document(const GenerateDocumentRequest& request, const app::Ap
   const std::string html = fill_document(request, env, templates);
 
   const fs::path relative(request.output_path);
+  const fs::path file_name = relative.filename();
   if (request.output_path.empty() || relative.is_absolute() || request.output_path.find("..") != std::string::npos ||
+      request.output_path.find('\0') != std::string::npos || file_name.empty() || file_name == "." ||
       !is_plain_name(request.student.id))
     throw bridge::CommandError("Invalid output path");
 
+  // Every folder is resolved before anything is made: the student's folder
+  // inside the data folder, the output's folder inside the student's.
   const fs::path folder = get_student_docs_dir(env, request.student.id);
-  const fs::path output = folder / relative;
+  fs::path output_folder;
+  try {
+    output_folder = platform::create_folders_inside(folder, relative.parent_path());
+  } catch (const platform::OutsideRootError&) {
+    throw bridge::CommandError("Path traversal detected");
+  } catch (const std::system_error& e) {
+    throw bridge::CommandError("Failed to create output directory: " + e.code().message());
+  }
+  const fs::path output = output_folder / file_name;
   std::error_code ec;
-  fs::create_directories(output.parent_path(), ec);
-  if (ec) throw bridge::CommandError("Failed to create output directory: " + ec.message());
-
-  fs::path canonical_folder = fs::canonical(folder, ec);
-  if (ec) canonical_folder = folder;
-  if (!is_inside_canonical(output.parent_path(), canonical_folder) ||
-      (fs::exists(fs::symlink_status(output, ec)) && !is_inside_canonical(output, canonical_folder)))
+  if (fs::exists(fs::symlink_status(output, ec)) && !is_inside_canonical(output, folder))
     throw bridge::CommandError("Path traversal detected");
 
   const auto orientation = name == kLandscapeTemplate ? html_to_pdf::Orientation::Landscape
                                                       : html_to_pdf::Orientation::Portrait;
   html_to_pdf::html_to_pdf(html, output, orientation);
-  return output;
+  // The answer is the path as the page named it, not the resolved one.
+  return env.data_dir / "documents" / "generated" / request.student.id / relative;
 }
 
 Json generate_document_pdf(const bridge::Args& args, const app::AppEnv& env) {

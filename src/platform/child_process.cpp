@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -32,9 +33,25 @@ struct Pipe {
   }
 };
 
+// This process's environment with `changes` ("NAME=value") put in place of
+// entries of the same name. The texts stay owned by `changes` and environ.
+std::vector<char*> child_environment(const std::vector<std::string>& changes) {
+  auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<char*> out;
+  for (char** e = environ; *e != nullptr; ++e) {
+    bool replaced = false;
+    for (const auto& change : changes) replaced = replaced || name_of(*e) == name_of(change);
+    if (!replaced) out.push_back(*e);
+  }
+  for (const auto& change : changes) out.push_back(const_cast<char*>(change.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
 }  // namespace
 
-ProcessResult run_process(const std::vector<std::string>& argv, std::optional<std::chrono::milliseconds> limit) {
+ProcessResult run_process(const std::vector<std::string>& argv, std::optional<std::chrono::milliseconds> limit,
+                          const std::vector<std::string>& environment) {
   if (argv.empty()) throw std::runtime_error("no program given");
   Pipe out, err;
   posix_spawn_file_actions_t actions;
@@ -47,8 +64,9 @@ ProcessResult run_process(const std::vector<std::string>& argv, std::optional<st
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
+  std::vector<char*> envp = child_environment(environment);
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error(std::strerror(rc));
   out.close_end(1);

@@ -16,10 +16,13 @@ struct ProcessResult {
 };
 
 // Runs argv[0] (looked up on PATH when it has no slash) with the given
-// arguments, no shell involved. Kills it after `limit`. Throws
-// std::runtime_error with the system's reason when it cannot be started.
+// arguments, no shell involved. Kills it after `limit`. `environment` holds
+// "NAME=value" entries that replace or add to this process's environment for
+// the child only. Throws std::runtime_error with the system's reason when it
+// cannot be started.
 ProcessResult run_process(const std::vector<std::string>& argv,
-                          std::optional<std::chrono::milliseconds> limit = std::nullopt);
+                          std::optional<std::chrono::milliseconds> limit = std::nullopt,
+                          const std::vector<std::string>& environment = {});
 
 // Starts argv[0] (looked up on PATH) with the given arguments and returns at
 // once; the program's output is discarded and its end is not observed (it is

@@ -80,5 +80,19 @@ expect "school id must be one folder name" \
   "Failed to create cache dir: the school id is not a plain folder name" \
   "$(invoke '{"schoolId":"../other"}')"
 
+# A school folder (or the cache folder) that a link takes out of the data
+# folder receives nothing.
+mkdir -p "$scratch/elsewhere"
+ln -s "$scratch/elsewhere" "$cache/../school-2"
+expect "school folder linked out" \
+  "Failed to create cache dir: the path leads outside its allowed folder" \
+  "$(invoke "{\"schoolId\":\"school-2\",\"logoUrl\":\"$base/ok/logo\"}" 2>&1)"
+mv "$XDG_DATA_HOME/ro.sarvelin.desktop/image_cache" "$scratch/image_cache-real"
+ln -s "$scratch/elsewhere" "$XDG_DATA_HOME/ro.sarvelin.desktop/image_cache"
+expect "cache folder linked out" \
+  "Failed to create cache dir: the path leads outside its allowed folder" \
+  "$(invoke "{\"schoolId\":\"school-3\",\"logoUrl\":\"$base/ok/logo\"}" 2>&1)"
+expect "nothing written through the links" "" "$(ls -A "$scratch/elsewhere")"
+
 if ((failures)); then echo "$failures failure(s)"; exit 1; fi
 echo "image cache: all cases passed"

@@ -287,6 +287,58 @@ printf '#!/bin/sh\necho "no handler for it" >&2\nexit 3\n' > "$SCRATCH/bin/xdg-o
 OUT=$(PATH="$SCRATCH/bin:$PATH" "$INVOKE" --trusted open_pdf '{"relativePath":"documents/receipts/receipt_P-17.pdf"}' 2>&1)
 [[ $OUT == "Failed to open PDF: no handler for it" ]] || fail "open_pdf failure: $OUT"
 
+# --- links planted in the data folder -----------------------------------------
+# Every folder the commands write into is resolved and must lie inside the
+# data folder; a link that leads out is refused and nothing appears there.
+ELSEWHERE="$SCRATCH/elsewhere"
+mkdir -p "$ELSEWHERE"
+echo victim > "$SCRATCH/victim.pdf"
+ln -s "$ELSEWHERE" "$DATA/documents/st-link"
+ln -s ../../.. "$DATA/documents/st-up"
+ln -s "$DATA/documents/st-1" "$DATA/documents/st-alias"
+expect_error generate_invoice_pdf "{\"data\":$INVOICE,\"invoiceId\":\"L-1\",\"studentId\":\"st-link\"}" "Path outside allowed directory"
+expect_error generate_contract_pdf "{\"data\":$CONTRACT,\"studentId\":\"st-up\",\"enrollmentId\":\"L-2\"}" "Path outside allowed directory"
+expect_error generate_exam_request_pdf "{\"data\":$EXAM,\"studentId\":\"st-link\"}" "Path outside allowed directory"
+# A link that stays inside the data folder is followed.
+expect_ok generate_invoice_pdf "{\"data\":$INVOICE,\"invoiceId\":\"L-3\",\"studentId\":\"st-alias\"}"
+[[ $OUT == '"documents/st-alias/invoice_L-3.pdf"' && -f "$DATA/documents/st-1/invoice_L-3.pdf" ]] || fail "link inside the data folder: $OUT"
+# A link planted under the file's own name is replaced, not written through.
+ln -s "$SCRATCH/victim.pdf" "$DATA/documents/st-1/invoice_L-4.pdf"
+expect_ok generate_invoice_pdf "{\"data\":$INVOICE,\"invoiceId\":\"L-4\",\"studentId\":\"st-1\"}"
+[[ ! -L "$DATA/documents/st-1/invoice_L-4.pdf" && $(cat "$SCRATCH/victim.pdf") == victim ]] || fail "the invoice was written through a link"
+# The receipts folder, then the documents folder itself, linked out.
+mv "$DATA/documents/receipts" "$DATA/receipts-real"
+ln -s "$ELSEWHERE" "$DATA/documents/receipts"
+expect_error generate_receipt_pdf "{\"data\":$RECEIPT,\"paymentId\":\"L-5\"}" "Path outside allowed directory"
+rm "$DATA/documents/receipts" && mv "$DATA/receipts-real" "$DATA/documents/receipts"
+mv "$DATA/documents" "$DATA/documents-real"
+ln -s "$ELSEWHERE" "$DATA/documents"
+expect_error generate_certificate_pdf "{\"data\":$CERT,\"studentId\":\"st-1\"}" "Path outside allowed directory"
+expect_error generate_receipt_pdf "{\"data\":$RECEIPT,\"paymentId\":\"L-6\"}" "Path outside allowed directory"
+rm "$DATA/documents" && mv "$DATA/documents-real" "$DATA/documents"
+[[ -z $(ls -A "$ELSEWHERE") ]] || fail "files written outside the data folder: $(ls -A "$ELSEWHERE")"
+
+# --- names that name nothing ---------------------------------------------------
+# Refused by the argument reader before anything is written or opened.
+bad_value() { echo "invalid args \`$1\` for command \`$2\`: invalid value: string $3, expected a file or folder name"; }
+expect_error generate_invoice_pdf "{\"data\":$INVOICE,\"invoiceId\":\"N-1\",\"studentId\":\"\"}" "$(bad_value studentId generate_invoice_pdf '""')"
+expect_error generate_invoice_pdf "{\"data\":$INVOICE,\"invoiceId\":\"a\\u0000b\",\"studentId\":\"st-1\"}" \
+  "$(bad_value invoiceId generate_invoice_pdf '"a\u{0}b"')"
+expect_error generate_receipt_pdf "{\"data\":$RECEIPT,\"paymentId\":\".\"}" "$(bad_value paymentId generate_receipt_pdf '"."')"
+expect_error generate_contract_pdf "{\"data\":$CONTRACT,\"studentId\":\"st\\u0000-1\",\"enrollmentId\":\"N-2\"}" \
+  "$(bad_value studentId generate_contract_pdf '"st\u{0}-1"')"
+[[ ! -e "$DATA/documents/invoice_N-1.pdf" && ! -e "$DATA/documents/st-1/invoice_a.pdf" && ! -e "$DATA/documents/st" ]] ||
+  fail "a refused name was written"
+rm -f "$SCRATCH/opened"
+printf '#!/bin/sh\necho "$1" > "%s/opened"\n' "$SCRATCH" > "$SCRATCH/bin/xdg-open"
+for rel in '' './'; do
+  OUT=$(PATH="$SCRATCH/bin:$PATH" "$INVOKE" --trusted open_pdf "{\"relativePath\":\"$rel\"}" 2>&1)
+  [[ $OUT == "$(bad_value relativePath open_pdf "\"$rel\"")" ]] || fail "open_pdf '$rel': $OUT"
+done
+[[ ! -e "$SCRATCH/opened" ]] || fail "open_pdf with no file opened $(cat "$SCRATCH/opened")"
+expect_error get_pdf_path '{"relativePath":"."}' "$(bad_value relativePath get_pdf_path '"."')"
+expect_error delete_pdf '{"relativePath":""}' "$(bad_value relativePath delete_pdf '""')"
+
 if ((failures > 0)); then
   echo "$failures failure(s)"
   exit 1

@@ -8,10 +8,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "bridge/command.hpp"
 #include "documents/text_utils.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/child_process.hpp"
 
 namespace sarvelin::documents::html_to_pdf {
@@ -45,48 +48,86 @@ fs::path executable_dir() {
   return ec ? fs::path() : exe.parent_path();
 }
 
+// The system's temporary folder; "/tmp" when it is unknown or its path is not
+// UTF-8 (the converter's arguments must be).
 fs::path temp_dir() {
   std::error_code ec;
   auto dir = fs::temp_directory_path(ec);
-  return ec ? fs::path("/tmp") : dir;
+  return ec || !is_valid_utf8(dir.native()) ? fs::path("/tmp") : dir;
 }
 
-// A folder of our own (mode 0700) holding the temporary HTML (mode 0600),
-// since the HTML carries personal numbers and addresses. Both go away with
-// the object, whatever the conversion's outcome.
-class PrivateHtmlFile {
+std::string error_text(int err) { return std::strerror(err); }
+
+void make_private_folder(const fs::path& path) {
+  if (::mkdir(path.c_str(), 0700) != 0) throw std::system_error(errno, std::generic_category());
+}
+
+void write_private_file(const fs::path& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) throw std::system_error(errno, std::generic_category());
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      throw std::system_error(err, std::generic_category());
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) throw std::system_error(errno, std::generic_category());
+}
+
+// One conversion's own folder (mode 0700) in the temporary folder, gone with
+// the object whatever the outcome:
+//   page/       the temporary HTML (mode 0600; it carries personal numbers and
+//               addresses), the only folder the converter may read from
+//   converter/  the converter's home for caches, settings and runtime files,
+//               so that it leaves nothing in the user's folders
+//   the PDF the converter writes, moved into place only after a success
+class ConversionFolder {
  public:
-  explicit PrivateHtmlFile(const std::string& html) {
+  explicit ConversionFolder(const std::string& html) {
     const std::string name = "sarvelin_temp_" + uuid_v4();
     std::string folder = (temp_dir() / (name + "_XXXXXX")).native();
     if (::mkdtemp(folder.data()) == nullptr) fail(errno);
-    folder_ = folder;
-    path_ = folder_ / (name + ".html");
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) fail(errno);
-    std::size_t written = 0;
-    while (written < html.size()) {
-      const ssize_t n = ::write(fd, html.data() + written, html.size() - written);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        const int err = errno;
-        ::close(fd);
-        fail(err);
-      }
-      written += static_cast<std::size_t>(n);
+    std::error_code ec;
+    folder_ = fs::canonical(folder, ec);  // the converter compares canonical paths
+    if (ec) {
+      folder_ = folder;
+      fail(ec.value());
     }
-    if (::close(fd) != 0) fail(errno);
+    try {
+      make_private_folder(page_folder());
+      make_private_folder(converter_home());
+      html_path_ = page_folder() / (name + ".html");
+      write_private_file(html_path_, html);
+    } catch (const std::system_error& e) {
+      fail(e.code().value());
+    }
   }
-  ~PrivateHtmlFile() { remove(); }
-  PrivateHtmlFile(const PrivateHtmlFile&) = delete;
-  PrivateHtmlFile& operator=(const PrivateHtmlFile&) = delete;
+  ~ConversionFolder() { remove(); }
+  ConversionFolder(const ConversionFolder&) = delete;
+  ConversionFolder& operator=(const ConversionFolder&) = delete;
 
-  const fs::path& path() const { return path_; }
+  fs::path page_folder() const { return folder_ / "page"; }
+  fs::path converter_home() const { return folder_ / "converter"; }
+  const fs::path& html_path() const { return html_path_; }
+  fs::path pdf_path() const { return folder_ / "out.pdf"; }
+
+  // The converter's own caches and settings stay in this folder.
+  std::vector<std::string> converter_environment() const {
+    const std::string home = converter_home().native();
+    return {"XDG_CACHE_HOME=" + home + "/cache", "XDG_CONFIG_HOME=" + home + "/config",
+            "XDG_DATA_HOME=" + home + "/data", "XDG_RUNTIME_DIR=" + home,
+            "GST_REGISTRY=" + home + "/gstreamer-registry.bin"};
+  }
 
  private:
   [[noreturn]] void fail(int err) {
     remove();
-    throw bridge::CommandError(std::string("Failed to write temporary HTML file: ") + std::strerror(err));
+    throw bridge::CommandError("Failed to write temporary HTML file: " + error_text(err));
   }
   void remove() {
     std::error_code ec;
@@ -95,18 +136,27 @@ class PrivateHtmlFile {
   }
 
   fs::path folder_;
-  fs::path path_;
+  fs::path html_path_;
 };
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::system_error(errno != 0 ? errno : EIO, std::generic_category());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
 
 }  // namespace
 
-std::vector<std::string> converter_options(Orientation orientation) {
+std::vector<std::string> converter_options(Orientation orientation, const fs::path& readable_folder) {
   std::vector<std::string> options = {"--page-size", "A4"};
   if (orientation == Orientation::Landscape) options.insert(options.end(), {"--orientation", "Landscape"});
+  // No scripts (the documents have none, and the page-filled HTML must not
+  // run any), and no local file but the conversion's own.
   options.insert(options.end(), {"--margin-top", "0mm", "--margin-bottom", "0mm", "--margin-left", "0mm",
-                                 "--margin-right", "0mm", "--encoding", "UTF-8", "--allow"});
-  const std::string tmp = temp_dir().native();
-  options.push_back(is_valid_utf8(tmp) ? tmp : "/tmp");
+                                 "--margin-right", "0mm", "--encoding", "UTF-8", "--disable-javascript",
+                                 "--disable-local-file-access", "--allow", readable_folder.native()});
   options.insert(options.end(), {"--disable-smart-shrinking", "--print-media-type", "--no-outline", "--background"});
   return options;
 }
@@ -132,7 +182,7 @@ std::string locate_converter() {
 }
 
 void run_wkhtmltopdf_sidecar(const std::vector<std::string>& options, const fs::path& html_path,
-                             const fs::path& pdf_path) {
+                             const fs::path& pdf_path, const std::vector<std::string>& environment) {
   const std::string program = locate_converter();
   if (!is_valid_utf8(html_path.native())) throw bridge::CommandError("Invalid temp HTML path");
   if (!is_valid_utf8(pdf_path.native())) throw bridge::CommandError("Invalid output path");
@@ -143,7 +193,7 @@ void run_wkhtmltopdf_sidecar(const std::vector<std::string>& options, const fs::
 
   platform::ProcessResult result;
   try {
-    result = platform::run_process(argv, kConverterTimeLimit);
+    result = platform::run_process(argv, kConverterTimeLimit, environment);
   } catch (const std::exception& e) {
     throw bridge::CommandError(std::string("Failed to execute wkhtmltopdf: ") + e.what());
   }
@@ -175,13 +225,20 @@ std::string with_true_scale(const std::string& html) {
 }
 
 void html_to_pdf(const std::string& html, const fs::path& pdf_path, Orientation orientation) {
-  {
-    PrivateHtmlFile temp(with_true_scale(html));
-    run_wkhtmltopdf_sidecar(converter_options(orientation), temp.path(), pdf_path);
-  }
+  if (!is_valid_utf8(pdf_path.native())) throw bridge::CommandError("Invalid output path");
+  ConversionFolder folder(with_true_scale(html));
+  run_wkhtmltopdf_sidecar(converter_options(orientation, folder.page_folder()), folder.html_path(),
+                          folder.pdf_path(), folder.converter_environment());
   std::error_code ec;
-  if (!fs::exists(pdf_path, ec))
+  if (!fs::exists(folder.pdf_path(), ec))
     throw bridge::CommandError("PDF generation completed but output file was not created");
+  // Whole or not at all, and a link planted at the name is replaced, never
+  // written through.
+  try {
+    platform::write_file_atomically(pdf_path, read_file(folder.pdf_path()));
+  } catch (const std::system_error& e) {
+    throw bridge::CommandError("Failed to write PDF file: " + error_text(e.code().value()));
+  }
 }
 
 }  // namespace sarvelin::documents::html_to_pdf

@@ -14,8 +14,10 @@ enum class Orientation { Portrait, Landscape };
 // A stalled converter is stopped after this long and the conversion fails.
 inline constexpr std::chrono::seconds kConverterTimeLimit{120};
 
-// The options before the two paths: 18 of them, 20 with the landscape pair.
-std::vector<std::string> converter_options(Orientation orientation);
+// The options before the two paths: 20 of them, 22 with the landscape pair.
+// Scripts are off and the converter may read local files only inside
+// `readable_folder` (the conversion's own).
+std::vector<std::string> converter_options(Orientation orientation, const std::filesystem::path& readable_folder);
 
 // The converter to run: a "wkhtmltopdf-<target triple>" in the working folder
 // when it is the user's own and nobody else may write it, else the one beside
@@ -23,12 +25,16 @@ std::vector<std::string> converter_options(Orientation orientation);
 std::string locate_converter();
 
 // Runs the converter on `html_path` into `pdf_path`; success is exit code 0.
+// `environment` ("NAME=value") is added to the converter's environment.
 // Throws bridge::CommandError with the converter's output on any other end.
 void run_wkhtmltopdf_sidecar(const std::vector<std::string>& options, const std::filesystem::path& html_path,
-                             const std::filesystem::path& pdf_path);
+                             const std::filesystem::path& pdf_path, const std::vector<std::string>& environment = {});
 
-// Writes the HTML to a private temporary file, converts it, always removes the
-// temporary file, and checks that the PDF exists. Throws bridge::CommandError.
+// Writes the HTML to a private temporary folder of this conversion, converts
+// it there (the converter keeps its caches there too), always removes that
+// folder, and puts the PDF in place at `pdf_path` only after a successful
+// conversion, replacing the file (or link) of that name whole. Throws
+// bridge::CommandError.
 void html_to_pdf(const std::string& html, const std::filesystem::path& pdf_path,
                  Orientation orientation = Orientation::Portrait);
 inline void html_to_pdf_landscape(const std::string& html, const std::filesystem::path& pdf_path) {

@@ -94,3 +94,23 @@ TEST(JsonReader, NamesOneElementAndReadsTextMaps) {
   EXPECT_EQ(error_reading<TextMap>(Json::parse(R"({"a":"x","b":2})")), "invalid type: integer `2`, expected a string");
   EXPECT_EQ(jr::read<TextMap>(Json::parse(R"({"a":"x"})")), (TextMap{{"a", "x"}}));
 }
+
+// Ids and names that end up in a path: texts that name no entry, or that the
+// system would cut at a NUL, are a bad value; everything else is taken as is.
+TEST(JsonReader, PathTextRefusesNamesThatNameNothing) {
+  auto outcome = [](const Json& value) -> std::string {
+    try {
+      return "ok:" + jr::read<jr::PathText>(value).text;
+    } catch (const jr::ReadError& e) {
+      return e.what();
+    }
+  };
+  for (const std::string text : {"a", "receipt_P-17", "documents/x.pdf", "./a", "a/.", "/", "/abs/x.pdf", "..", " "})
+    EXPECT_EQ(outcome(text), "ok:" + text) << text;
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"", "\"\""}, {".", "\".\""}, {"./", "\"./\""}, {".//./", "\".//./\""},
+      {std::string("a\0b", 3), "\"a\\u{0}b\""}, {std::string("\0", 1), "\"\\u{0}\""}};
+  for (const auto& [text, shown] : refused)
+    EXPECT_EQ(outcome(text), "invalid value: string " + shown + ", expected a file or folder name") << shown;
+  EXPECT_EQ(outcome(5), "invalid type: integer `5`, expected a string");
+}

@@ -153,3 +153,151 @@ TEST_F(FileCommands, SavesAndListsTemplateFiles) {
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::string>{std::min(a, b), std::max(a, b)}));
 }
+
+// The page's HTML is converted with scripts off and may read no local file:
+// not the temporary folder's other files, not another conversion's HTML (which
+// holds personal numbers), not the data folder.
+TEST_F(FileCommands, ConvertedHtmlRunsNoScriptAndReadsNoLocalFile) {
+  write(tmp / "other-program.txt", "SECRET-OF-ANOTHER-PROGRAM");
+  write(tmp / "sarvelin_temp_other_AbCdEf" / "page" / "sarvelin_temp_other.html", "<p>CNP 1990307080011</p>");
+  write(data_dir / "documents" / "generated" / "s1" / "note.txt", "SECRET-IN-DATA-FOLDER");
+  const std::string scripted = "<html><body><p>Vizibil</p><script>document.write('SCRIPT-RAN')</script></body></html>";
+  EXPECT_EQ(call(documents::generate_pdf_from_html,
+                 {{"htmlContent", scripted}, {"templateFilename", "x.html"}, {"outputFilename", "s.pdf"}}),
+            (downloads / "s.pdf").string());
+  const auto text = platform::run_process({"pdftotext", "-enc", "UTF-8", (downloads / "s.pdf").string(), "-"});
+  EXPECT_NE(text.stdout_text.find("Vizibil"), std::string::npos);
+  EXPECT_EQ(text.stdout_text.find("SCRIPT-RAN"), std::string::npos);
+
+  for (const fs::path& secret : {tmp / "other-program.txt", tmp / "sarvelin_temp_other_AbCdEf" / "page" / "sarvelin_temp_other.html",
+                                 data_dir / "documents" / "generated" / "s1" / "note.txt", tmp}) {
+    for (const std::string& tag : {"<iframe src=\"file://" + secret.string() + "\"></iframe>",
+                                   "<object data=\"file://" + secret.string() + "\"></object>"}) {
+      const std::string html = "<html><body><p>Chitanta</p>" + tag + "</body></html>";
+      const std::string error = error_of(documents::generate_pdf_from_html,
+                                         {{"htmlContent", html}, {"templateFilename", "x.html"}, {"outputFilename", "f.pdf"}});
+      // Refused reads end the conversion; whatever was written holds no secret.
+      if (fs::exists(downloads / "f.pdf")) {
+        const auto out = platform::run_process({"pdftotext", "-enc", "UTF-8", (downloads / "f.pdf").string(), "-"});
+        EXPECT_EQ(out.stdout_text.find("SECRET"), std::string::npos) << tag;
+        EXPECT_EQ(out.stdout_text.find("1990307080011"), std::string::npos) << tag;
+        EXPECT_EQ(out.stdout_text.find("other-program"), std::string::npos) << tag;
+        fs::remove(downloads / "f.pdf");
+      } else {
+        EXPECT_EQ(error.rfind("wkhtmltopdf failed with exit code Some(1).", 0), 0u) << error;
+      }
+    }
+  }
+}
+
+// The converter's own caches and settings stay out of the user's home: it
+// works in a home of its own that goes away with the conversion.
+TEST_F(FileCommands, TheConverterLeavesNothingInTheUsersHome) {
+  const fs::path home = root / "home";
+  fs::create_directories(home);
+  const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::setenv("HOME", home.c_str(), 1);
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* name : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+    if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
+    ::unsetenv(name);
+  }
+  const std::string html = "<html><body><p>Acasa</p><script>var x = 1;</script><video></video></body></html>";
+  const std::string error = error_of(documents::generate_pdf_from_html,
+                                     {{"htmlContent", html}, {"templateFilename", "x.html"}, {"outputFilename", "h.pdf"}});
+  ::setenv("HOME", old_home.c_str(), 1);
+  for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
+  EXPECT_EQ(error, "");
+  std::vector<std::string> left;
+  for (const auto& e : fs::recursive_directory_iterator(home)) left.push_back(e.path().string());
+  EXPECT_EQ(left, std::vector<std::string>{});
+  for (const auto& e : fs::directory_iterator(tmp)) ADD_FAILURE() << "left in the temporary folder: " << e.path();
+}
+
+// A link planted in Downloads under the output's name is replaced by the new
+// file; the file it pointed to is neither written nor created.
+TEST_F(FileCommands, WritesIntoDownloadsNeverThroughAPlantedLink) {
+  write(root / "victim.pdf", "victim");
+  fs::create_symlink(root / "victim.pdf", downloads / "g.pdf");
+  fs::create_symlink(root / "victim.pdf", downloads / "b.pdf");
+  fs::create_symlink(root / "created-by-link.pdf", downloads / "dangling.pdf");
+  EXPECT_EQ(call(documents::generate_pdf_from_html,
+                 {{"htmlContent", "<p>x</p>"}, {"templateFilename", "x.html"}, {"outputFilename", "g.pdf"}}),
+            (downloads / "g.pdf").string());
+  EXPECT_EQ(call(documents::generate_pdf_from_html,
+                 {{"htmlContent", "<p>x</p>"}, {"templateFilename", "x.html"}, {"outputFilename", "dangling.pdf"}}),
+            (downloads / "dangling.pdf").string());
+  EXPECT_EQ(call(documents::save_and_open_pdf, {{"pdfBase64", "JVBERg=="}, {"filename", "b.pdf"}}),
+            (downloads / "b.pdf").string());
+  EXPECT_EQ(read(root / "victim.pdf"), "victim");
+  EXPECT_FALSE(fs::exists(root / "created-by-link.pdf"));
+  for (const char* name : {"g.pdf", "dangling.pdf", "b.pdf"}) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(downloads / name))) << name;
+    EXPECT_EQ(read(downloads / name).substr(0, 4), "%PDF") << name;
+  }
+}
+
+// Only regular files strictly inside the allowed folders are deleted: never a
+// folder, never one of the allowed folders themselves.
+TEST_F(FileCommands, DeletesOnlyFilesNeverFoldersOrTheAllowedFoldersThemselves) {
+  fs::create_directories(data_dir / "documents" / "templates");
+  fs::create_directories(data_dir / "documents" / "generated" / "s1");
+  fs::create_directories(downloads / "sub");
+  fs::create_directory_symlink(data_dir / "documents" / "generated", data_dir / "documents" / "gen-link");
+  const std::vector<fs::path> folders = {data_dir,
+                                         downloads,
+                                         data_dir / "documents" / "templates",
+                                         data_dir / "documents" / "generated" / "s1",
+                                         downloads / "sub",
+                                         data_dir / "documents" / "gen-link",
+                                         fs::path(data_dir.string() + "/"),
+                                         fs::path(downloads.string() + "/.")};
+  for (const auto& folder : folders) {
+    EXPECT_EQ(error_of(documents::delete_document_file, {{"filePath", folder.string()}}),
+              "Failed to delete document: the path is a folder, not a file")
+        << folder;
+    EXPECT_TRUE(fs::is_directory(folder)) << folder;
+  }
+  write(downloads / "sub" / "a.pdf", "%PDF");
+  EXPECT_EQ(call(documents::delete_document_file, {{"filePath", (downloads / "sub" / "a.pdf").string()}}), nullptr);
+  EXPECT_FALSE(fs::exists(downloads / "sub" / "a.pdf"));
+}
+
+// Names that name nothing, or that the system would cut at a NUL, are refused
+// by the argument reader before anything is written, converted or opened.
+TEST_F(FileCommands, RefusesEmptyDotAndNulNamesBeforeDoingAnything) {
+  const std::string nul_name("a\0b.pdf", 7);
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"", "string \"\""}, {".", "string \".\""}, {"./", "string \"./\""}, {nul_name, "string \"a\\u{0}b.pdf\""}};
+  for (const auto& [name, shown] : names) {
+    EXPECT_EQ(error_of(documents::generate_pdf_from_html,
+                       {{"htmlContent", "<p>x</p>"}, {"templateFilename", "x.html"}, {"outputFilename", name}}),
+              "invalid args `outputFilename` for command `cmd`: invalid value: " + shown +
+                  ", expected a file or folder name");
+    EXPECT_EQ(error_of(documents::save_and_open_pdf, {{"pdfBase64", "JVBERg=="}, {"filename", name}}),
+              "invalid args `filename` for command `cmd`: invalid value: " + shown + ", expected a file or folder name");
+  }
+  write(data_dir / "a", "%PDF");
+  const std::string nul_path = (data_dir / "a").string() + std::string("\0/x", 3);
+  for (auto body : {&documents::open_document, &documents::download_document, &documents::print_document,
+                    &documents::delete_document_file})
+    EXPECT_EQ(error_of(body, {{"filePath", nul_path}}).rfind("invalid args `filePath` for command `cmd`: invalid value: ", 0),
+              0u);
+  EXPECT_TRUE(fs::exists(data_dir / "a"));
+  EXPECT_TRUE(fs::is_empty(downloads));
+  EXPECT_FALSE(fs::exists(root / "xdg-open.args"));
+  EXPECT_FALSE(fs::exists(root / "lpr.args"));
+}
+
+// A templates folder that a link takes out of the data folder is refused;
+// nothing is written where it points.
+TEST_F(FileCommands, RefusesATemplatesFolderLinkedOutOfTheDataFolder) {
+  fs::create_directories(root / "elsewhere");
+  fs::create_directories(data_dir / "documents");
+  fs::create_directory_symlink(root / "elsewhere", data_dir / "documents" / "templates");
+  EXPECT_EQ(error_of(documents::save_template_file, {{"templateType", "contract"}, {"fileName", "c.pdf"}, {"fileData", ""}}),
+            "Failed to create templates directory: the path leads outside its allowed folder");
+  EXPECT_EQ(error_of(documents::list_template_files, Json::object()),
+            "Failed to create templates directory: the path leads outside its allowed folder");
+  EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
+}

@@ -187,13 +187,17 @@ TEST_F(GenerateDocument, RunsTheWorkingFolderConverterOnlyWhenTrusted) {
   EXPECT_EQ(leftovers(tmp, "sarvelin_temp_"), std::vector<std::string>{});
 }
 
-// The exact command line, and the temporary HTML private to the user while the
-// converter reads it.
+// The exact command line: scripts off, local files readable only in the
+// conversion's own page folder; the temporary HTML private to the user while
+// the converter reads it; the converter's caches kept in the conversion's
+// folder; the PDF put in place only after the converter succeeded.
 TEST_F(GenerateDocument, PassesTheFixedCommandLineAndAPrivateTemporaryFile) {
   const fs::path converter = root / "wkhtmltopdf-x86_64-unknown-linux-gnu";
   const fs::path seen = root / "seen.txt";
   write(converter, "#!/bin/sh\nn=$(($# - 1)); eval html=\\${$n}; eval pdf=\\${$#}\n"
-                   "{ stat -c %a \"$html\" \"$(dirname \"$html\")\"; for a; do echo \"$a\"; done; } > \"" +
+                   "{ stat -c %a \"$html\" \"$(dirname \"$html\")\"; for a; do echo \"$a\"; done;\n"
+                   "  echo \"$XDG_CACHE_HOME\"; echo \"$XDG_CONFIG_HOME\"; echo \"$XDG_DATA_HOME\"; echo \"$XDG_RUNTIME_DIR\";\n"
+                   "  echo \"$GST_REGISTRY\"; } > \"" +
                        seen.string() + "\"\nprintf '%%PDF' > \"$pdf\"\n");
   ::chmod(converter.c_str(), 0755);
   const fs::path old_cwd = fs::current_path();
@@ -204,18 +208,106 @@ TEST_F(GenerateDocument, PassesTheFixedCommandLineAndAPrivateTemporaryFile) {
   std::istringstream lines(read(seen));
   std::vector<std::string> got;
   for (std::string line; std::getline(lines, line);) got.push_back(line);
-  ASSERT_EQ(got.size(), 2u + 22u);
+  ASSERT_EQ(got.size(), 2u + 24u + 5u);
   EXPECT_EQ(got[0], "600");
   EXPECT_EQ(got[1], "700");
+  const fs::path html(got[24]);
+  const fs::path page_folder = html.parent_path();
+  const fs::path conversion = page_folder.parent_path();
+  EXPECT_EQ(conversion.parent_path(), fs::canonical(tmp));
+  EXPECT_EQ(conversion.filename().string().rfind("sarvelin_temp_", 0), 0u);
   const std::vector<std::string> options = {
       "--page-size", "A4", "--orientation", "Landscape", "--margin-top", "0mm", "--margin-bottom", "0mm",
-      "--margin-left", "0mm", "--margin-right", "0mm", "--encoding", "UTF-8", "--allow", tmp.string(),
+      "--margin-left", "0mm", "--margin-right", "0mm", "--encoding", "UTF-8", "--disable-javascript",
+      "--disable-local-file-access", "--allow", page_folder.string(),
       "--disable-smart-shrinking", "--print-media-type", "--no-outline", "--background"};
-  EXPECT_EQ(std::vector<std::string>(got.begin() + 2, got.begin() + 22), options);
-  EXPECT_EQ(fs::path(got[22]).filename().string().rfind("sarvelin_temp_", 0), 0u);
-  EXPECT_EQ(fs::path(got[22]).extension(), ".html");
-  EXPECT_EQ(got[23], pdf.string());
-  EXPECT_FALSE(fs::exists(got[22]));
+  EXPECT_EQ(std::vector<std::string>(got.begin() + 2, got.begin() + 24), options);
+  EXPECT_EQ(html.filename().string().rfind("sarvelin_temp_", 0), 0u);
+  EXPECT_EQ(html.extension(), ".html");
+  const fs::path converter_pdf(got[25]);
+  EXPECT_EQ(converter_pdf.parent_path(), conversion);
+  for (std::size_t i = 26; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].rfind(conversion.string() + "/", 0), 0u) << got[i];
+    EXPECT_FALSE(fs::path(got[i]).lexically_relative(conversion).string().starts_with("page")) << got[i];
+  }
+  EXPECT_EQ(read(pdf), "%PDF");
+  EXPECT_FALSE(fs::exists(conversion));
+}
+
+// A failed conversion leaves the earlier file of that name as it was.
+TEST_F(GenerateDocument, AFailedConversionLeavesTheEarlierFileWhole) {
+  write(data_dir / "documents" / "generated" / "stu-1" / "doc.pdf", "earlier");
+  const fs::path converter = root / "wkhtmltopdf-x86_64-unknown-linux-gnu";
+  write(converter, "#!/bin/sh\neval pdf=\\${$#}\nprintf 'half' > \"$pdf\"\nexit 2\n");
+  ::chmod(converter.c_str(), 0755);
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(root);
+  const std::string error = error_of(request_json("contract-scolarizare.html"));
+  fs::current_path(old_cwd);
+  EXPECT_EQ(error.rfind("wkhtmltopdf failed with exit code Some(2).", 0), 0u) << error;
+  EXPECT_EQ(read(data_dir / "documents" / "generated" / "stu-1" / "doc.pdf"), "earlier");
+  EXPECT_EQ(leftovers(tmp, "sarvelin_temp_"), std::vector<std::string>{});
+}
+
+// Links planted anywhere on the way (the generated folder, the student's
+// folder, a folder or the file inside it) are resolved before anything is
+// created: a path that would leave is refused and nothing appears where the
+// link points.
+TEST_F(GenerateDocument, CreatesNothingOutsideBeforeRefusingAPathThatLeavesThroughALink) {
+  const fs::path elsewhere = root / "elsewhere";
+  const fs::path generated = data_dir / "documents" / "generated";
+  fs::create_directories(elsewhere);
+  fs::create_directories(generated / "stu-1");
+  write(root / "outside.pdf", "outside");
+  fs::create_directory_symlink(elsewhere, generated / "stu-1" / "link");
+  fs::create_directory_symlink("../../../../elsewhere", generated / "stu-1" / "rel-link");
+  fs::create_directory_symlink(elsewhere, generated / "stu-out");
+  fs::create_symlink(root / "outside.pdf", generated / "stu-1" / "file-link.pdf");
+  fs::create_directory_symlink(generated / "stu-1", generated / "stu-alias");  // stays inside: allowed
+  auto with_id = [&](const std::string& id, const std::string& output) {
+    Json j = request_json("contract-scolarizare.html", output);
+    j["student"]["id"] = id;
+    return j;
+  };
+  const std::string outside_data = "Failed to create student documents directory: the path leads outside its allowed folder";
+  const std::vector<std::pair<Json, std::string>> cases = {
+      {with_id("stu-1", "link/new/deeper/x.pdf"), "Path traversal detected"},
+      {with_id("stu-1", "rel-link/new/x.pdf"), "Path traversal detected"},
+      {with_id("stu-1", "link/x.pdf"), "Path traversal detected"},
+      {with_id("stu-1", "file-link.pdf"), "Path traversal detected"},
+      {with_id("stu-out", "x.pdf"), outside_data},
+      {with_id("stu-out", "new/x.pdf"), outside_data},
+  };
+  for (const auto& [j, expected] : cases) EXPECT_EQ(error_of(j), expected) << j.dump();
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_EQ(read(root / "outside.pdf"), "outside");
+
+  // The generated folder itself linked out of the data folder.
+  fs::rename(generated, data_dir / "documents" / "generated-real");
+  fs::create_directory_symlink(elsewhere, generated);
+  EXPECT_EQ(error_of(with_id("stu-9", "sub/x.pdf")), outside_data);
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  fs::remove(generated);
+  fs::rename(data_dir / "documents" / "generated-real", generated);
+
+  const fs::path via_alias = generate(with_id("stu-alias", "a/b.pdf"));
+  EXPECT_EQ(via_alias, generated / "stu-alias" / "a" / "b.pdf");
+  EXPECT_TRUE(fs::is_regular_file(generated / "stu-1" / "a" / "b.pdf"));
+}
+
+// Output paths and ids that name no file, or that the system would cut at a
+// NUL, are refused before anything is created.
+TEST_F(GenerateDocument, RefusesOutputPathsThatNameNoFile) {
+  auto with = [&](const std::string& id, const std::string& output) {
+    Json j = request_json("contract-scolarizare.html", output);
+    j["student"]["id"] = id;
+    return j;
+  };
+  for (const auto& j : {with("stu-1", ""), with("stu-1", "."), with("stu-1", "sub/"), with("stu-1", "sub/."),
+                        with("stu-1", std::string("a\0b.pdf", 7)), with(std::string("st\0u", 5), "x.pdf"),
+                        with("", "x.pdf"), with(".", "x.pdf")})
+    EXPECT_EQ(error_of(j), "Invalid output path") << j.dump();
+  EXPECT_FALSE(fs::exists(data_dir / "documents" / "generated"));
 }
 
 TEST(BundledTemplates, CarriesNineDocumentsAndNotTheReceipt) {

@@ -1,6 +1,6 @@
 // The home page's data against the real local backend (skipped without one).
 import { beforeAll, describe, expect, it, vi } from 'vitest';
-import { registerTestSchool, testAnonKey, testBackendUrl } from '$lib/testing/backendSchool';
+import { anonKey as testAnonKey, backendUrl as testBackendUrl, registerSignedInSchool as registerTestSchool } from '../../testing/signedInSchool';
 
 /** The backend paths the interface's client asks for while `run` runs, in order. */
 async function requestedPaths(run: () => Promise<unknown>): Promise<string[]> {

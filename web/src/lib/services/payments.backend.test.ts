@@ -2,27 +2,10 @@
 // named at build time): a school with more invoices, instalments and payments than one
 // answer of the backend holds gets every one of them into its figures.
 import { beforeAll, describe, expect, it } from 'vitest';
-import { createClient } from '@supabase/supabase-js';
+import { anonKey, backendUrl, registerSchool } from '../../testing/registerSchool';
 
-const backendUrl = process.env.PUBLIC_BACKEND_URL ?? '';
-const anonKey = process.env.PUBLIC_BACKEND_ANON_KEY ?? '';
 const INVOICES = 1100;
 const PAID = 1050;
-
-async function registerSchool(name: string) {
-  const client = createClient(backendUrl, anonKey, { auth: { persistSession: false, autoRefreshToken: false } });
-  const email = `pay.${Date.now().toString(36)}${Math.random().toString(36).slice(2, 6)}@e2e.sarvelin.test`;
-  const password = 'Parola123';
-  const { data, error } = await client.auth.signUp({ email, password });
-  if (error || !data.user) throw error ?? new Error('no user');
-  const { data: answer, error: callError } = await client.rpc('signup_school_and_admin', {
-    school_name: name, school_cui: null, school_reg_com: null, school_address: 'Str. 1', school_city: 'Arad',
-    school_county: 'Arad', school_phone: '+40712345678', school_email: `s.${email}`, admin_auth_id: data.user.id,
-    admin_email: email, admin_first_name: 'Ion', admin_last_name: 'Plăți', admin_phone: null
-  });
-  if (callError || !answer?.success) throw callError ?? new Error(answer?.error);
-  return { email, password, schoolId: answer.school_id as string };
-}
 
 function must<T>(answer: { data: T | null; error: unknown }): T {
   if (answer.error) throw answer.error;
@@ -40,7 +23,7 @@ describe.skipIf(!backendUrl || !anonKey)('payments and reports against the local
   const pastDue = localISO(new Date(Date.now() - 86_400_000 * 2));
 
   beforeAll(async () => {
-    const school = await registerSchool(`Școala Plăți ${Date.now().toString(36)}`);
+    const school = await registerSchool(`Școala Plăți ${Date.now().toString(36)}`, 'pay');
     schoolId = school.schoolId;
     const { backendClient } = await import('$lib/session/backendClient');
     const signedIn = await backendClient.auth.signInWithPassword({ email: school.email, password: school.password });

@@ -7,7 +7,7 @@ import { isBeforeToday, todayISO, toISODate } from '$lib/helpers/dates';
 import { toUserMessage } from '$lib/helpers/errors';
 import { error as logError } from '$lib/helpers/logger';
 import { PAGE_SIZE } from './paging';
-import { fetchAllForIds, fetchAllRows, type QueryRefinement } from './schoolRows';
+import { fetchAllRows, fetchAllSelected, type QueryRefinement } from './schoolRows';
 
 export { PAGE_SIZE, isBeforeToday, todayISO, toISODate, fetchAllRows };
 export type { QueryRefinement };
@@ -35,24 +35,20 @@ export interface PaymentFilter extends DateRange {
 }
 
 /** Every live, non-voided payment of the school in the range (bounds inclusive), in `id` order. */
-export async function fetchAllPayments<T = Record<string, unknown>>(
+export function fetchAllPayments<T = Record<string, unknown>>(
   schoolId: string,
   columns: string,
   filter: PaymentFilter = {}
 ): Promise<T[]> {
   const { from, to, studentIds, liveStudentsOnly } = filter;
-  const selected = liveStudentsOnly ? `${columns}, live_student:students!inner(id)` : columns;
-  const read = (slice?: string[]) =>
-    fetchAllRows<T>('payments', schoolId, selected, (query) => {
-      let q = query.is('voided_at', null);
-      if (liveStudentsOnly) q = q.is('live_student.deleted_at', null);
-      if (from) q = q.gte('payment_date', from);
-      if (to) q = q.lte('payment_date', to);
-      if (slice) q = q.in('student_id', slice);
-      return q;
-    });
-  if (studentIds === undefined || studentIds === null) return read();
-  return fetchAllForIds(studentIds, read);
+  return fetchAllSelected<T>('payments', schoolId, liveStudentsOnly ? `${columns}, live_student:students!inner(id)` : columns, {
+    dateColumn: 'payment_date',
+    from,
+    to,
+    idColumn: 'student_id',
+    ids: studentIds,
+    refine: (query) => (liveStudentsOnly ? query.is('live_student.deleted_at', null) : query).is('voided_at', null)
+  });
 }
 
 /** The money received by the school in the range, in RON. */
@@ -67,22 +63,20 @@ export interface InvoiceFilter extends DateRange {
 }
 
 /** Every live invoice of the school, `invoice_date` within the range, in `id` order. */
-export async function fetchAllInvoices<T = Record<string, unknown>>(
+export function fetchAllInvoices<T = Record<string, unknown>>(
   schoolId: string,
   columns: string,
   filter: InvoiceFilter = {}
 ): Promise<T[]> {
   const { from, to, studentIds, refine } = filter;
-  const read = (slice?: string[]) =>
-    fetchAllRows<T>('student_invoices', schoolId, columns, (query) => {
-      let q = query;
-      if (from) q = q.gte('invoice_date', from);
-      if (to) q = q.lte('invoice_date', to);
-      if (slice) q = q.in('student_id', slice);
-      return refine ? refine(q) : q;
-    });
-  if (studentIds === undefined || studentIds === null) return read();
-  return fetchAllForIds(studentIds, read);
+  return fetchAllSelected<T>('student_invoices', schoolId, columns, {
+    dateColumn: 'invoice_date',
+    from,
+    to,
+    idColumn: 'student_id',
+    ids: studentIds,
+    refine
+  });
 }
 
 export interface InstallmentFilter {
@@ -96,23 +90,23 @@ export interface InstallmentFilter {
 }
 
 /** Every live instalment of the school matching the filter, in `id` order. */
-export async function fetchAllInstallments<T = Record<string, unknown>>(
+export function fetchAllInstallments<T = Record<string, unknown>>(
   schoolId: string,
   columns: string,
   filter: InstallmentFilter = {}
 ): Promise<T[]> {
   const { dueFrom, dueTo, dueBefore, invoiceIds, refine } = filter;
-  const read = (slice?: string[]) =>
-    fetchAllRows<T>('payment_schedule', schoolId, columns, (query) => {
-      let q = query;
-      if (dueFrom) q = q.gte('due_date', dueFrom);
-      if (dueTo) q = q.lte('due_date', dueTo);
-      if (dueBefore) q = q.lt('due_date', dueBefore);
-      if (slice) q = q.in('student_invoice_id', slice);
+  return fetchAllSelected<T>('payment_schedule', schoolId, columns, {
+    dateColumn: 'due_date',
+    from: dueFrom,
+    to: dueTo,
+    idColumn: 'student_invoice_id',
+    ids: invoiceIds,
+    refine: (query) => {
+      const q = dueBefore ? query.lt('due_date', dueBefore) : query;
       return refine ? refine(q) : q;
-    });
-  if (invoiceIds === undefined || invoiceIds === null) return read();
-  return fetchAllForIds(invoiceIds, read);
+    }
+  });
 }
 
 /** A receipt number the school has already used; shown beside the receipt-number field. */

@@ -141,11 +141,6 @@ export function calendarAnchors(now: Date = new Date()): { today: string; firstO
   return { today, firstOfMonth: `${today.slice(0, 7)}-01`, firstOfYear: `${today.slice(0, 4)}-01-01` };
 }
 
-/** The end of a window of whole calendar days from today. */
-export function windowEnd(today: string, days: number): string {
-  return addDaysISO(today, days);
-}
-
 export const personName = (first: string | null | undefined, last: string | null | undefined): string =>
   `${first ?? ''} ${last ?? ''}`;
 

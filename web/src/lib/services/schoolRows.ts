@@ -54,11 +54,37 @@ const byId = (a: unknown, b: unknown): number => {
  * Reads per slice of at most 200 ids, the slices in parallel, and joins the rows back in
  * `id` order (when the rows carry their id). Throws the first failure.
  */
-export async function fetchAllForIds<T>(ids: readonly string[], readSlice: (slice: string[]) => Promise<T[]>): Promise<T[]> {
+async function fetchAllForIds<T>(ids: readonly string[], readSlice: (slice: string[]) => Promise<T[]>): Promise<T[]> {
   const unique = [...new Set(ids)];
   if (unique.length === 0) return [];
   const slices = await Promise.all(chunk(unique, ID_CHUNK_SIZE).map((slice) => readSlice(slice)));
   const rows = slices.flat();
   if (slices.length > 1) rows.sort(byId);
   return rows;
+}
+
+export interface RowSelection {
+  /** Inclusive bounds on a date column, each only when given. */
+  dateColumn?: string;
+  from?: string | null;
+  to?: string | null;
+  /** Only rows whose `idColumn` is among `ids` (read per slice of 200). */
+  idColumn?: string;
+  ids?: readonly string[] | null;
+  refine?: QueryRefinement;
+}
+
+/** Every live row of the school's table within a date range and an id list, past the row cap. */
+export function fetchAllSelected<T>(table: string, schoolId: string, columns: string, selection: RowSelection): Promise<T[]> {
+  const { dateColumn, from, to, idColumn, ids, refine } = selection;
+  const read = (slice?: string[]) =>
+    fetchAllRows<T>(table, schoolId, columns, (query) => {
+      let q = query;
+      if (dateColumn && from) q = q.gte(dateColumn, from);
+      if (dateColumn && to) q = q.lte(dateColumn, to);
+      if (idColumn && slice) q = q.in(idColumn, slice);
+      return refine ? refine(q) : q;
+    });
+  if (!idColumn || ids === undefined || ids === null) return read();
+  return fetchAllForIds(ids, read);
 }

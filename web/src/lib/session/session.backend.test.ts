@@ -1,6 +1,6 @@
 // The session helpers against the real local backend (skipped when none was named at build time).
 import { afterAll, describe, expect, it, vi } from 'vitest';
-import { registerTestSchool as registerSchool, testAnonKey as anonKey, testBackendUrl as backendUrl } from '$lib/testing/backendSchool';
+import { anonKey, backendUrl, registerSchool } from '../../testing/registerSchool';
 
 describe.skipIf(!backendUrl || !anonKey)('session helpers against the local backend', () => {
   afterAll(() => vi.restoreAllMocks());

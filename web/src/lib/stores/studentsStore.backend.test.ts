@@ -2,9 +2,9 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { get } from 'svelte/store';
 import { toUserMessage } from '$lib/helpers/errors';
-import { newTestClient, registerTestSchool, testAnonKey, testBackendUrl } from '$lib/testing/backendSchool';
+import { anonKey as testAnonKey, backendUrl as testBackendUrl, registerSignedInSchool as registerTestSchool } from '../../testing/signedInSchool';
 
-type Client = ReturnType<typeof newTestClient>;
+type Client = Awaited<ReturnType<typeof registerTestSchool>>['client'];
 
 async function addStudents(client: Client, schoolId: string, names: Array<[string, string]>) {
   const { data, error } = await client
