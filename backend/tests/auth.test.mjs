@@ -1,6 +1,6 @@
 // Authentication through supabase-js: sign-up, sign-in, refresh, update,
-// password reset through the outbox link, sign-out, deactivation, retry of a
-// half-finished registration, and the rate-limit message form.
+// password reset through the outbox link, sign-out, deactivation, finishing a
+// half-done registration by signing in, and the rate-limit message form.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { client, adminDb, uniqueEmail, password, registerSchool, latestMail, linkIn, url, anonKey } from './helpers.mjs';
@@ -27,8 +27,10 @@ test('sign-up with metadata gives a session whose token carries the claims', asy
   const { rows } = await db.query('SELECT encrypted_password FROM auth.users WHERE id = $1', [data.user.id]);
   assert.match(rows[0].encrypted_password, /^\$2b\$10\$/);
 
+  // An account without a school is still an account: signing up again is refused.
   const again = await client().auth.signUp({ email, password });
-  assert.equal(again.error, null, 'an account without any users row may register again');
+  assert.equal(again.error.code, 'user_already_exists');
+  assert.equal(again.error.status, 422);
 });
 
 test('sign-up of an e-mail that belongs to a school user is refused', async () => {
@@ -39,26 +41,36 @@ test('sign-up of an e-mail that belongs to a school user is refused', async () =
   assert.ifError(signIn.error, 'the old password still works');
 });
 
-test('a failed school registration leaves an account that signing up again takes over', async () => {
+test('a half-done registration is never taken over by signing up again; its owner finishes it by signing in', async () => {
   const email = uniqueEmail('retry');
   const first = client();
   const { data } = await first.auth.signUp({ email, password: 'Prima-Parola-1' });
   // The school procedure fails (here: missing school name), as a registration that broke half-way.
-  const failed = await first.rpc('signup_school_and_admin', {
-    school_name: '', school_cui: null, school_reg_com: null, school_address: 'a', school_city: 'b', school_county: 'c',
+  const school = (name) => ({
+    school_name: name, school_cui: null, school_reg_com: null, school_address: 'a', school_city: 'b', school_county: 'c',
     school_phone: '+40712345678', school_email: email, admin_auth_id: data.user.id, admin_email: email,
     admin_first_name: 'X', admin_last_name: 'Y', admin_phone: null });
+  const failed = await first.rpc('signup_school_and_admin', school(''));
   assert.equal(failed.data.success, false);
 
-  const second = client();
-  const retry = await second.auth.signUp({ email, password: 'A-Doua-Parola-2', options: { data: { first_name: 'Nou' } } });
-  assert.ifError(retry.error);
-  assert.equal(retry.data.user.id, data.user.id);
-  assert.deepEqual(retry.data.user.user_metadata, { first_name: 'Nou' });
-  const old = await client().auth.signInWithPassword({ email, password: 'Prima-Parola-1' });
-  assert.equal(old.error.code, 'invalid_credentials');
-  const fresh = await client().auth.signInWithPassword({ email, password: 'A-Doua-Parola-2' });
-  assert.ifError(fresh.error);
+  // Someone else signs up with the address, in any spelling and with any password: refused, nothing changes.
+  const spellings = [email, email.toUpperCase(), ` ${email} `, email.replace('i', '\u0130')];
+  for (const spelling of spellings) {
+    for (const pass of ['A-Doua-Parola-2', 'Prima-Parola-1']) {
+      const retry = await client().auth.signUp({ email: spelling, password: pass, options: { data: { first_name: 'Nou' } } });
+      assert.equal(retry.error?.code, 'user_already_exists', `${spelling} / ${pass}`);
+    }
+  }
+  const intruder = await client().auth.signInWithPassword({ email, password: 'A-Doua-Parola-2' });
+  assert.equal(intruder.error.code, 'invalid_credentials');
+  const { data: kept } = await first.auth.getUser();
+  assert.deepEqual(kept.user.user_metadata, {}, 'the metadata was not replaced');
+
+  // The owner signs in with the password of the first attempt and finishes the school step.
+  const owner = client();
+  assert.ifError((await owner.auth.signInWithPassword({ email, password: 'Prima-Parola-1' })).error);
+  const done = await owner.rpc('signup_school_and_admin', school('Școala Reluată'));
+  assert.equal(done.data.success, true, JSON.stringify(done.data));
 });
 
 test('password sign-in, refresh with rotation, and reuse of a spent refresh token', async () => {
@@ -175,11 +187,14 @@ test('a deactivated user can neither sign in nor refresh', async () => {
   const signIn = await client().auth.signInWithPassword({ email: school.email, password });
   assert.equal(signIn.error.code, 'user_banned');
   assert.match(signIn.error.message, /dezactivat/);
-  const refresh = await client().auth.refreshSession({ refresh_token: session.refresh_token });
-  assert.equal(refresh.error.code, 'user_banned');
   // The access token still held reads nothing.
   const { data } = await school.sb.from('schools').select('id');
   assert.deepEqual(data, []);
+  // Refreshing is refused and ends the session: its access token no longer authorises anything.
+  const refresh = await client().auth.refreshSession({ refresh_token: session.refresh_token });
+  assert.equal(refresh.error.code, 'user_banned');
+  const after = await school.sb.from('schools').select('id');
+  assert.equal(after.error.code, 'PGRST301');
   await db.query('UPDATE public.users SET deleted_at = NULL WHERE id = $1', [school.appUserId]);
   assert.ifError((await client().auth.signInWithPassword({ email: school.email, password })).error);
 });

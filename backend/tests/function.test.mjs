@@ -80,3 +80,15 @@ test('a failure after the account was made leaves no account behind', async () =
   const missing = await a.sb.functions.invoke('create-school-user', { body: { school_id: a.schoolId } });
   assert.match(await errorText(missing.error), /lipsește/);
 });
+
+test('names too long for the new account\'s tokens are refused before anything is made', async () => {
+  for (const [first, last] of [['M'.repeat(5000), 'Pop'], ['Ana', 'ș'.repeat(2100)]]) {
+    const email = uniqueEmail('long-name');
+    const { error } = await a.sb.functions.invoke('create-school-user', {
+      body: { ...body(a, email, secretaryRole), first_name: first, last_name: last } });
+    assert.equal(error.context.status, 422);
+    assert.match(await errorText(error), /prea lung/);
+    const { rows } = await db.query('SELECT 1 FROM auth.users WHERE lower(email) = $1', [email]);
+    assert.equal(rows.length, 0);
+  }
+});

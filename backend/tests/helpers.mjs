@@ -21,6 +21,15 @@ export function client() {
   });
 }
 
+// A client that sends a given access token, as a page still holding it would.
+export function clientWithToken(accessToken) {
+  return createClient(url, anonKey, {
+    auth: { persistSession: false, autoRefreshToken: false, detectSessionInUrl: false },
+    realtime: { transport: ws },
+    global: { headers: { Authorization: `Bearer ${accessToken}` } },
+  });
+}
+
 export function serviceKey() {
   return fs.readFileSync(path.join(dataDir, 'secrets', 'service_key'), 'utf8').trim();
 }

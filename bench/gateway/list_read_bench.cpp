@@ -50,6 +50,9 @@ void seed(const Config& config) {
     BEGIN;
     INSERT INTO auth.users (id, email, encrypted_password, email_confirmed_at)
       VALUES ('b0000000-0000-4000-8000-0000000000a1', 'bench@bench.sarvelin.ro', '-', now()) ON CONFLICT DO NOTHING;
+    INSERT INTO auth.sessions (id, user_id)
+      VALUES ('b0000000-0000-4000-8000-0000000000e1', 'b0000000-0000-4000-8000-0000000000a1')
+      ON CONFLICT (id) DO UPDATE SET ended_at = NULL;
     INSERT INTO public.schools (id, name) VALUES ('b0000000-0000-4000-8000-000000000001', 'Școala bench') ON CONFLICT DO NOTHING;
     INSERT INTO public.roles (id, school_id, name, is_admin)
       VALUES ('b0000000-0000-4000-8000-0000000000c1', 'b0000000-0000-4000-8000-000000000001', 'Admin', true) ON CONFLICT DO NOTHING;
@@ -156,7 +159,8 @@ int main(int argc, char** argv) {
 
   const long long now = http::now_seconds();
   const nlohmann::json claims = {{"sub", kAuthUser}, {"role", "authenticated"}, {"aud", "authenticated"},
-                                 {"iat", now}, {"exp", now + 3600}, {"email", "bench@bench.sarvelin.ro"}};
+                                 {"iat", now}, {"exp", now + 3600}, {"email", "bench@bench.sarvelin.ro"},
+                                 {"session_id", "b0000000-0000-4000-8000-0000000000e1"}};
   const std::string token = jwt::sign(claims, config.read_secret("jwt_secret"));
 
   db::Pool pool(config.connection_string(), threads);

@@ -15,6 +15,16 @@ constexpr double kPointsPerMm = 72.0 / 25.4;
 
 double pt(double mm) { return mm * kPointsPerMm; }
 
+// A text wider than its room by at most this share is drawn smaller rather
+// than wrapped, so that a name a few letters too long keeps its one line.
+constexpr double kLargestShrink = 0.85;
+
+std::size_t next_character(std::string_view text, std::size_t at) {
+  ++at;
+  while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  return at;
+}
+
 }  // namespace
 
 void Document::on_error(HPDF_STATUS, HPDF_STATUS, void*) {
@@ -50,6 +60,71 @@ void Document::new_page() {
 
 double Document::text_width_mm(std::string_view text, Style style, double size_pt) const {
   return fonts_.face(style).width_points(text, size_pt) / kPointsPerMm;
+}
+
+FittedText Document::fit(std::string_view text, Style style, double size_pt, double width_mm) const {
+  const double width = text_width_mm(text, style, size_pt);
+  if (width <= width_mm) return {{std::string(text)}, size_pt};
+  const double shrunk = size_pt * width_mm / width;
+  if (shrunk >= std::max(kMinTextPt, size_pt * kLargestShrink)) return {{std::string(text)}, shrunk};
+
+  // Wrapped at its own size: whole words while they fit, a word wider than
+  // the room cut between two letters.
+  FittedText fitted{{}, size_pt};
+  std::string line;
+  auto fits = [&](std::string_view candidate) { return text_width_mm(candidate, style, size_pt) <= width_mm; };
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == ' ') {
+      ++at;
+      continue;
+    }
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(at, end - at);
+    at = end;
+    const std::string joined = line.empty() ? std::string(word) : line + " " + std::string(word);
+    if (fits(joined)) {
+      line = joined;
+      continue;
+    }
+    if (!line.empty()) fitted.lines.push_back(line);
+    line.clear();
+    while (!fits(word)) {
+      std::size_t cut = next_character(word, 0);
+      for (std::size_t next = next_character(word, cut); next <= word.size() && fits(word.substr(0, next));
+           next = next_character(word, next))
+        cut = next;
+      fitted.lines.emplace_back(word.substr(0, cut));
+      word.remove_prefix(cut);
+    }
+    line = std::string(word);
+  }
+  if (!line.empty()) fitted.lines.push_back(line);
+  return fitted;
+}
+
+void Document::draw_lines(const FittedText& fitted, Style style, double x_mm, double y_mm, double step_mm) {
+  for (const auto& line : fitted.lines) {
+    text(line, style, fitted.size_pt, x_mm, y_mm);
+    y_mm -= step_mm;
+  }
+}
+
+double Document::text_within(std::string_view text, Style style, double size_pt, double x_mm, double y_mm,
+                             double right_mm, double step_mm) {
+  const FittedText fitted = fit(text, style, size_pt, right_mm - x_mm);
+  draw_lines(fitted, style, x_mm, y_mm, step_mm);
+  return fitted.extra_mm(step_mm);
+}
+
+double Document::centred_within(std::string_view text, Style style, double size_pt, double y_mm, double step_mm) {
+  const FittedText fitted = fit(text, style, size_pt, kPageWidthMm - 4 * kPageMarginMm);
+  for (const auto& line : fitted.lines) {
+    centred(line, style, fitted.size_pt, y_mm);
+    y_mm -= step_mm;
+  }
+  return fitted.extra_mm(step_mm);
 }
 
 void Document::text(std::string_view text, Style style, double size_pt, double x_mm, double y_mm) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,16 @@ inline constexpr Style B = Style::Bold;
 inline constexpr double kPageWidthMm = 210.0;
 inline constexpr double kPageHeightMm = 297.0;
 inline constexpr double kPageMarginMm = 10.0;  // nothing is drawn nearer the page's edge
+inline constexpr double kMinTextPt = 7.0;      // a value is never drawn smaller than this
+
+// A text fitted to a width: one line (drawn a little smaller when it is a
+// little too wide), or several lines at its own size.
+struct FittedText {
+  std::vector<std::string> lines;
+  double size_pt = 0;
+  // Height the lines after the first add, `step_mm` apart.
+  double extra_mm(double step_mm) const { return lines.size() > 1 ? step_mm * (lines.size() - 1) : 0; }
+};
 
 class Document {
  public:
@@ -46,6 +57,18 @@ class Document {
   void image(const DecodedImage& image, double x_mm, double y_mm, double dpi);
 
   double text_width_mm(std::string_view text, Style style, double size_pt) const;
+
+  // Values whose length is not known: `text` fitted between x and `right_mm`
+  // (see fit). Drawn left-aligned, or centred on the page 20 mm clear of each side,
+  // the first line at y and each next one `step_mm` lower. Both return the
+  // height added below the first line, by which the caller moves what follows.
+  FittedText fit(std::string_view text, Style style, double size_pt, double width_mm) const;
+  double text_within(std::string_view text, Style style, double size_pt, double x_mm, double y_mm, double right_mm,
+                     double step_mm);
+  double centred_within(std::string_view text, Style style, double size_pt, double y_mm, double step_mm);
+  void draw_lines(const FittedText& fitted, Style style, double x_mm, double y_mm, double step_mm);
+  // Moves everything drawn from now on down by `mm`.
+  void move_down(double mm) { offset_ -= mm; }
 
   // Vertical offset added to every y drawn from now on (used by Flow).
   double offset() const { return offset_; }

@@ -51,6 +51,41 @@ describe('web interface against the local backend', () => {
     }
   });
 
+  it('lets a newcomer whose school step failed finish the registration by pressing again', async () => {
+    const { page, close, errors } = await openPage();
+    try {
+      const email = uniqueEmail('wizard-retry');
+      const name = `Școala Reluată ${Date.now().toString(36)}`;
+      await page.goto(`${baseUrl}/signup`);
+      await page.locator('#schoolName').fill(name);
+      await page.locator('#address').fill('Str. Scurtă 2');
+      await page.locator('#city').fill('Cluj-Napoca');
+      await page.locator('#county').selectOption('Cluj');
+      await page.locator('#schoolPhone').fill('0712 345 678');
+      await page.locator('#schoolEmail').fill(uniqueEmail('contact-retry'));
+      await page.getByRole('button', { name: 'Următorul Pas' }).click();
+      await page.locator('#firstName').fill('Dana');
+      await page.locator('#lastName').fill('Ionescu');
+      await page.locator('#adminEmail').fill(email);
+      await page.locator('#password').fill('Parola123');
+      await page.locator('#confirmPassword').fill('Parola123');
+      // The connection drops while the school is being registered: the account exists, the school does not.
+      const rpc = '**/rest/v1/rpc/signup_school_and_admin';
+      await page.route(rpc, (route) => route.abort('connectionreset'));
+      await page.getByRole('button', { name: 'Creează Cont' }).click();
+      await page.getByRole('alert').filter({ hasText: 'Eroare la crearea școlii' }).waitFor();
+      await page.unroute(rpc);
+
+      await page.getByRole('button', { name: 'Creează Cont' }).click();
+      await page.getByText('Cont creat cu succes! Vă rugăm să vă autentificați.').waitFor();
+      await page.waitForURL(`${baseUrl}/dashboard`, { timeout: 15000 });
+      await page.getByTestId('sidebar-school').filter({ hasText: name }).waitFor();
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
   it('keeps a signed-out visitor out, signs in and leads to every area', async () => {
     const { page, close } = await openPage();
     try {

@@ -69,8 +69,10 @@ bool account_is_active(db::Transaction& tx, const std::string& id) {
   return call_flag(tx, "auth_account_is_active", id, true);
 }
 
-bool account_is_orphan(db::Transaction& tx, const std::string& id) {
-  return call_flag(tx, "auth_account_is_orphan", id, false);
+void check_user_metadata(const json& metadata) {
+  if (metadata.dump().size() > kMaxUserMetadataBytes)
+    throw ApiError(422, "validation_failed",
+                   "User metadata is too large (at most " + std::to_string(kMaxUserMetadataBytes) + " bytes)");
 }
 
 std::optional<Account> find_account_by_email(db::Transaction& tx, const std::string& email, bool lock) {
@@ -78,6 +80,13 @@ std::optional<Account> find_account_by_email(db::Transaction& tx, const std::str
                        " FROM auth.users u WHERE lower(u.email) = lower($1)" + (lock ? " FOR UPDATE" : ""),
                    {email});
   return read_account(r);
+}
+
+EmailLookup look_up_email(db::Transaction& tx, const std::string& email) {
+  EmailLookup found;
+  found.folded = tx.exec("SELECT lower($1)", {email}).text(0, 0);
+  found.account = find_account_by_email(tx, email);
+  return found;
 }
 
 std::optional<Account> find_account_by_id(db::Transaction& tx, const std::string& id) {

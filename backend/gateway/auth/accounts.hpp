@@ -1,6 +1,7 @@
 #pragma once
 // Authentication accounts and their sessions in the auth schema. Every call
 // runs inside the caller's transaction, switched to service_role.
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -19,6 +20,14 @@ struct Account {
 };
 
 std::optional<Account> find_account_by_email(db::Transaction& tx, const std::string& email, bool lock = false);
+
+// An e-mail as the lookup compares it (folded by the database, so every
+// spelling that reaches an account folds alike) and the account it reaches.
+struct EmailLookup {
+  std::string folded;
+  std::optional<Account> account;
+};
+EmailLookup look_up_email(db::Transaction& tx, const std::string& email);
 std::optional<Account> find_account_by_id(db::Transaction& tx, const std::string& id);
 
 // Inserts the account; a taken e-mail is ApiError 422 user_already_exists.
@@ -34,11 +43,9 @@ nlohmann::json session_response(db::Transaction& tx, const App& app, const std::
                                 const std::string& session_id, const std::string& refresh_token,
                                 const std::string& method);
 
-// The tenant rules of the data model, when it defines them: a deactivated
-// account may not sign in or refresh; an orphan account (no users row at
-// all) may be taken over by a repeated sign-up.
+// The tenant rule of the data model, when it defines it: a deactivated
+// account may not sign in or refresh.
 bool account_is_active(db::Transaction& tx, const std::string& id);
-bool account_is_orphan(db::Transaction& tx, const std::string& id);
 bool function_exists(db::Transaction& tx, const std::string& signature);
 
 std::string normalize_email(const std::string& email);
@@ -46,5 +53,12 @@ std::string normalize_email(const std::string& email);
 void check_email(const std::string& email);
 // Throws ApiError (422 weak_password) for a password bcrypt cannot take or that is too short.
 void check_password(const std::string& password);
+
+// User metadata travels inside every access token, and a token must fit the
+// gateway's own header line (8 KiB): metadata is held to 4 KiB as JSON, which
+// leaves room for the longest e-mail and the other claims.
+constexpr std::size_t kMaxUserMetadataBytes = 4096;
+// Throws ApiError (422 validation_failed) for metadata over that size.
+void check_user_metadata(const nlohmann::json& metadata);
 
 }  // namespace gateway::auth

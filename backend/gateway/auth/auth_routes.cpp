@@ -52,19 +52,23 @@ std::string text_field(const json& body, const char* key) {
   return body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : std::string();
 }
 
-void require_api_key(const httplib::Request& req, const App& app) {
+void require_api_key(const httplib::Request& req, App& app) {
   try {
     identify(req, app, true);
+  } catch (const SessionEnded&) {
+    // The key is ours; an old session's token beside it changes nothing here.
   } catch (const ApiError& e) {
     throw ApiError(401, "no_authorization", e.what());
   }
 }
 
 // The user behind a bearer access token, with a live session.
-Identity require_user(const httplib::Request& req, const App& app) {
+Identity require_user(const httplib::Request& req, App& app) {
   Identity id;
   try {
     id = identify(req, app, true);
+  } catch (const SessionEnded&) {
+    throw ApiError(403, "session_not_found", "Session from session_id claim in JWT does not exist");
   } catch (const ApiError& e) {
     throw ApiError(401, e.code == "PGRST303" ? "bad_jwt" : "no_authorization",
                    e.code == "PGRST303" ? "invalid JWT: token is expired" : e.what());
@@ -74,10 +78,17 @@ Identity require_user(const httplib::Request& req, const App& app) {
   return id;
 }
 
-void require_live_session(db::Transaction& tx, const Identity& id) {
-  if (id.session_id.empty()) return;
-  auto r = tx.exec("SELECT 1 FROM auth.sessions WHERE id = $1::uuid AND ended_at IS NULL", {id.session_id});
-  if (r.rows() == 0) throw ApiError(403, "session_not_found", "Session from session_id claim in JWT does not exist");
+// Ends sessions of a user (`which` narrows them, its parameters after the
+// user's id); every request with their tokens is refused from now on.
+std::vector<std::string> end_sessions(db::Transaction& tx, const std::string& user_id, const std::string& which = "",
+                                      std::vector<db::Param> params = {}) {
+  params.insert(params.begin(), user_id);
+  auto r = tx.exec("UPDATE auth.sessions SET ended_at = now() WHERE user_id = $1::uuid AND ended_at IS NULL" + which +
+                       " RETURNING id",
+                   params);
+  std::vector<std::string> ids;
+  for (int i = 0; i < r.rows(); ++i) ids.push_back(r.text(i, 0));
+  return ids;
 }
 
 void limit(App& app, const std::string& key, int max_attempts, int window_seconds, const char* code, bool with_wait) {
@@ -87,6 +98,12 @@ void limit(App& app, const std::string& key, int max_attempts, int window_second
     throw ApiError(429, code, "For security purposes, you can only request this after " +
                                   std::to_string(v.retry_after_seconds) + " seconds.");
   throw ApiError(429, code, "Request rate limit reached");
+}
+
+// Whom an e-mail's attempts count against: the account it reaches, however it
+// is spelled, or else the address as the lookup compares it.
+std::string limit_subject(const EmailLookup& found) {
+  return found.account ? "account:" + found.account->id : "email:" + found.folded;
 }
 
 std::string url_encode(const std::string& s) {
@@ -174,23 +191,16 @@ void handle_signup(App& app, const httplib::Request& req, httplib::Response& res
     limit(app, "signup:" + req.remote_addr, app.config().rate_limits.signups_per_hour, 3600, "over_request_rate_limit",
           false);
     const json metadata = body.contains("data") && body["data"].is_object() ? body["data"] : json::object();
+    check_user_metadata(metadata);
     const std::string hash = password::hash(password);
 
     db::Transaction tx(app.pool(), db::Role::service_role, "{}");
-    std::string user_id;
-    if (auto existing = find_account_by_email(tx, email, true)) {
-      // A registration that failed after creating the account left it without
-      // any users row: the same e-mail may register again.
-      if (!account_is_orphan(tx, existing->id)) throw ApiError(422, "user_already_exists", "User already registered");
-      user_id = existing->id;
-      tx.exec("UPDATE auth.users SET encrypted_password = $2, raw_user_meta_data = $3::jsonb, updated_at = now(), "
-              "email_confirmed_at = CASE WHEN $4::boolean THEN coalesce(email_confirmed_at, now()) END "
-              "WHERE id = $1::uuid",
-              {user_id, hash, metadata.dump(), app.config().autoconfirm ? "true" : "false"});
-      tx.exec("UPDATE auth.sessions SET ended_at = now() WHERE user_id = $1::uuid AND ended_at IS NULL", {user_id});
-    } else {
-      user_id = create_account(tx, email, hash, metadata, app.config().autoconfirm);
-    }
+    // An address in use is refused whatever the state of its account: a
+    // registration that stopped half-way is finished by signing in with the
+    // password it was started with, never by setting a new one.
+    if (find_account_by_email(tx, email)) throw ApiError(422, "user_already_exists", "User already registered");
+    const std::string user_id = create_account(tx, email, hash, metadata, app.config().autoconfirm);
+    check_user_metadata(find_account_by_id(tx, user_id)->user["user_metadata"]);
     if (!app.config().autoconfirm) {
       send_link(app, tx, user_id, email, "signup", safe_redirect(app, req.get_param_value("redirect_to")));
       const json user = find_account_by_id(tx, user_id)->user;
@@ -209,16 +219,19 @@ void handle_password_grant(App& app, const httplib::Request& req, httplib::Respo
   const std::string email = normalize_email(text_field(body, "email"));
   const std::string password = text_field(body, "password");
   if (email.empty() || password.empty()) throw ApiError(400, "validation_failed", "missing email or phone");
-  const auto& limits = app.config().rate_limits;
-  // Per address and client: a stranger cannot lock a user out from elsewhere.
-  limit(app, "token:" + req.remote_addr + ":" + email, limits.token_attempts_per_window, limits.token_window_seconds, "over_request_rate_limit",
-        false);
   std::optional<Account> account;
+  std::string subject;
   {
     db::Transaction read(app.pool(), db::Role::service_role, "{}", true);
-    account = find_account_by_email(read, email);
+    const EmailLookup found = look_up_email(read, email);
     read.commit();
+    account = found.account;
+    subject = limit_subject(found);
   }
+  const auto& limits = app.config().rate_limits;
+  // Per account and client: a stranger cannot lock a user out from elsewhere.
+  limit(app, "token:" + req.remote_addr + ":" + subject, limits.token_attempts_per_window, limits.token_window_seconds,
+        "over_request_rate_limit", false);
   // The slow hash comparison holds no database connection.
   const bool ok = password::matches(password, account ? account->password_hash : kDummyHash);
   if (!account || !ok) throw ApiError(400, "invalid_credentials", "Invalid login credentials");
@@ -248,11 +261,13 @@ void handle_refresh_grant(App& app, const httplib::Request& req, httplib::Respon
     // A token spent earlier coming back means it leaked: end the whole session.
     tx.exec("UPDATE auth.sessions SET ended_at = now() WHERE id = $1::uuid", {session_id});
     tx.commit();
+    app.sessions().ended({session_id});
     throw ApiError(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
   }
   if (!account_is_active(tx, user_id)) {
     tx.exec("UPDATE auth.sessions SET ended_at = now() WHERE id = $1::uuid", {session_id});
     tx.commit();
+    app.sessions().ended({session_id});
     throw ApiError(400, "user_banned", kDeactivated);
   }
   tx.exec("UPDATE auth.refresh_tokens SET revoked = true, revoked_at = coalesce(revoked_at, now()) WHERE id = $1",
@@ -279,7 +294,6 @@ void handle_get_user(App& app, const httplib::Request& req, httplib::Response& r
   guarded(res, [&] {
     const Identity id = require_user(req, app);
     db::Transaction tx(app.pool(), db::Role::service_role, "{}");
-    require_live_session(tx, id);
     auto account = find_account_by_id(tx, id.user_id);
     if (!account) throw ApiError(403, "user_not_found", "User from sub claim in JWT does not exist");
     if (!account_is_active(tx, account->id)) throw ApiError(403, "user_banned", kDeactivated);
@@ -298,15 +312,19 @@ void handle_update_user(App& app, const httplib::Request& req, httplib::Response
       new_hash = password::hash(body["password"]);  // slow: before taking a connection
     }
     db::Transaction tx(app.pool(), db::Role::service_role, "{}");
-    require_live_session(tx, id);
     auto account = find_account_by_id(tx, id.user_id);
     if (!account) throw ApiError(403, "user_not_found", "User from sub claim in JWT does not exist");
     if (!account_is_active(tx, account->id)) throw ApiError(403, "user_banned", kDeactivated);
     if (body.contains("email") && body["email"].is_string() && normalize_email(body["email"]) != account->email)
       throw ApiError(422, "email_change_not_allowed", "Changing the e-mail address is not available");
-    if (new_hash)
+    std::vector<std::string> ended;
+    if (new_hash) {
       tx.exec("UPDATE auth.users SET encrypted_password = $2, updated_at = now() WHERE id = $1::uuid",
               {account->id, *new_hash});
+      // The sessions opened with the old password end; the one that set the new one goes on.
+      ended = end_sessions(tx, account->id, " AND id IS DISTINCT FROM $2::uuid",
+                           {id.session_id.empty() ? db::Param() : db::Param(id.session_id)});
+    }
     if (body.contains("data") && body["data"].is_object()) {
       // Keys given are set; keys given as null are removed.
       tx.exec("UPDATE auth.users SET updated_at = now(), raw_user_meta_data = (SELECT coalesce(jsonb_object_agg(k, v), "
@@ -315,7 +333,9 @@ void handle_update_user(App& app, const httplib::Request& req, httplib::Response
               {account->id, body["data"].dump()});
     }
     const json user = find_account_by_id(tx, account->id)->user;
+    check_user_metadata(user["user_metadata"]);
     tx.commit();
+    app.sessions().ended(ended);
     http::send_json(res, 200, user);
   });
 }
@@ -329,10 +349,11 @@ void handle_logout(App& app, const httplib::Request& req, httplib::Response& res
     else if (scope == "others") which = " AND id <> $2::uuid";
     else if (scope != "global") throw ApiError(400, "validation_failed", "scope must be global, local or others");
     db::Transaction tx(app.pool(), db::Role::service_role, "{}");
-    std::vector<db::Param> params{id.user_id};
+    std::vector<db::Param> params;
     if (!which.empty()) params.push_back(id.session_id.empty() ? "00000000-0000-0000-0000-000000000000" : id.session_id);
-    tx.exec("UPDATE auth.sessions SET ended_at = now() WHERE user_id = $1::uuid AND ended_at IS NULL" + which, params);
+    const auto ended = end_sessions(tx, id.user_id, which, params);
     tx.commit();
+    app.sessions().ended(ended);
     res.status = 204;
   });
 }
@@ -343,14 +364,15 @@ void handle_recover(App& app, const httplib::Request& req, httplib::Response& re
     const json body = body_object(req);
     const std::string email = normalize_email(text_field(body, "email"));
     check_email(email);
-    limit(app, "recover:" + email, 1, app.config().rate_limits.email_interval_seconds, "over_email_send_rate_limit",
-          true);
     const std::string requested = req.has_param("redirect_to") ? req.get_param_value("redirect_to")
                                                                : text_field(body, "redirect_to");
     db::Transaction tx(app.pool(), db::Role::service_role, "{}");
+    const EmailLookup found = look_up_email(tx, email);
+    limit(app, "recover:" + limit_subject(found), 1, app.config().rate_limits.email_interval_seconds,
+          "over_email_send_rate_limit", true);
     // Unknown addresses get the same answer, so the form reveals no accounts.
-    if (auto account = find_account_by_email(tx, email))
-      send_link(app, tx, account->id, account->email, "recovery", safe_redirect(app, requested));
+    if (found.account)
+      send_link(app, tx, found.account->id, found.account->email, "recovery", safe_redirect(app, requested));
     tx.commit();
     http::send_json(res, 200, json::object());
   });

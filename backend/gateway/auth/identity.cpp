@@ -2,6 +2,7 @@
 
 #include "auth/jwt.hpp"
 #include "core/api_error.hpp"
+#include "core/uuid.hpp"
 #include "http/http_util.hpp"
 
 namespace gateway {
@@ -21,6 +22,19 @@ db::Role role_of(const nlohmann::json& claims) {
   if (role == "service_role") return db::Role::service_role;
   throw ApiError(401, "PGRST301", "JWT role is not one of anon, authenticated, service_role");
 }
+
+// Signing out or changing the password ends sessions; their tokens, though
+// still signed and unexpired, authorise nothing from then on.
+void require_live_session(App& app, const std::string& session_id) {
+  if (!is_uuid(session_id)) throw SessionEnded();
+  const bool live = app.sessions().is_live(session_id, [&] {
+    db::Transaction tx(app.pool(), db::Role::service_role, "{}", true);
+    auto r = tx.exec("SELECT 1 FROM auth.sessions WHERE id = $1::uuid AND ended_at IS NULL", {session_id});
+    tx.commit();
+    return r.rows() == 1;
+  });
+  if (!live) throw SessionEnded();
+}
 }  // namespace
 
 std::optional<std::string> bearer_token(const httplib::Request& req) {
@@ -29,7 +43,7 @@ std::optional<std::string> bearer_token(const httplib::Request& req) {
   return std::nullopt;
 }
 
-Identity identify(const httplib::Request& req, const App& app, bool require_api_key) {
+Identity identify(const httplib::Request& req, App& app, bool require_api_key) {
   std::string api_key = req.get_header_value("apikey");
   if (api_key.empty() && req.has_param("apikey")) api_key = req.get_param_value("apikey");
   if (require_api_key) {
@@ -50,6 +64,7 @@ Identity identify(const httplib::Request& req, const App& app, bool require_api_
   id.session_id = id.claims.value("session_id", "");
   if (id.role == db::Role::authenticated && id.user_id.empty())
     throw ApiError(401, "PGRST301", "JWT of an authenticated caller without sub");
+  if (id.role == db::Role::authenticated && id.claims.contains("session_id")) require_live_session(app, id.session_id);
   return id;
 }
 

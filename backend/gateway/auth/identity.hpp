@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/api_error.hpp"
 #include "core/app.hpp"
 #include "db/connection.hpp"
 
@@ -20,8 +21,14 @@ struct Identity {
   bool anonymous() const { return role == db::Role::anon; }
 };
 
-// Throws ApiError 401 (PGRST301 invalid, PGRST303 expired, or no API key).
-Identity identify(const httplib::Request& req, const App& app, bool require_api_key = true);
+// A user's token whose session was signed out or ended by a password change.
+struct SessionEnded : ApiError {
+  SessionEnded() : ApiError(401, "PGRST301", "JWT session has ended") {}
+};
+
+// Throws ApiError 401 (PGRST301 invalid, PGRST303 expired, or no API key),
+// SessionEnded for a user's token whose session no longer lives.
+Identity identify(const httplib::Request& req, App& app, bool require_api_key = true);
 
 std::optional<std::string> bearer_token(const httplib::Request& req);
 

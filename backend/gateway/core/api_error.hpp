@@ -25,4 +25,12 @@ inline ApiError parse_error(const std::string& message, std::optional<std::strin
   return ApiError(400, "PGRST100", message, std::move(details));
 }
 
+// Text reaches the database as C strings, where a NUL would silently cut it:
+// a request holding one is refused. `what` names the part of the request
+// (the text itself is never echoed).
+inline void require_no_nul(const std::string& text, const std::string& what) {
+  if (text.find('\0') != std::string::npos)
+    throw parse_error("\"failed to parse " + what + "\"", "a NUL character is not allowed in a request");
+}
+
 }  // namespace gateway

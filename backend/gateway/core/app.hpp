@@ -1,12 +1,14 @@
 #pragma once
 // Everything a request handler shares: settings, the signing secret and keys,
-// the connection pool, the current schema cache and the rate limiter.
+// the connection pool, the current schema cache, the rate limiter and what is
+// known of sessions.
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "auth/rate_limiter.hpp"
+#include "auth/session_registry.hpp"
 #include "core/config.hpp"
 #include "db/connection.hpp"
 #include "db/schema_cache.hpp"
@@ -21,6 +23,7 @@ class App {
   const std::string& jwt_secret() const { return jwt_secret_; }
   db::Pool& pool() { return pool_; }
   RateLimiter& rate_limiter() { return rate_limiter_; }
+  SessionRegistry& sessions() { return sessions_; }
 
   std::shared_ptr<const db::SchemaCache> schema() const { return std::atomic_load(&schema_); }
   void reload_schema();
@@ -30,6 +33,7 @@ class App {
   std::string jwt_secret_;
   db::Pool pool_;
   RateLimiter rate_limiter_;
+  SessionRegistry sessions_;
   std::shared_ptr<const db::SchemaCache> schema_;
 };
 

@@ -1,11 +1,10 @@
 #include "functions/create_school_user.hpp"
 
-#include <regex>
-
 #include "auth/accounts.hpp"
 #include "auth/identity.hpp"
 #include "auth/password.hpp"
 #include "core/log.hpp"
+#include "core/uuid.hpp"
 #include "http/http_util.hpp"
 
 namespace gateway::functions {
@@ -20,11 +19,6 @@ struct Failure {
 };
 
 void fail(int status, const std::string& message) { throw Failure{status, message}; }
-
-bool is_uuid(const std::string& s) {
-  static const std::regex pattern("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$");
-  return std::regex_match(s, pattern);
-}
 
 std::string required_text(const json& body, const char* key) {
   if (!body.contains(key) || !body[key].is_string() || body[key].get<std::string>().empty())
@@ -64,6 +58,10 @@ void run(App& app, const httplib::Request& req, httplib::Response& res) {
     fail(400, "Parola trebuie să aibă între 6 și 72 de caractere.");
   }
 
+  // The names travel in every access token of the new account, which must fit a header line.
+  const json metadata = {{"first_name", first_name}, {"last_name", last_name}, {"school_id", school_id}};
+  if (metadata.dump().size() > auth::kMaxUserMetadataBytes) fail(422, "Numele sau prenumele este prea lung.");
+
   const std::string password_hash = password::hash(password);  // slow: before taking a connection
   db::Transaction tx(app.pool(), caller.role, caller.claims.dump());
   if (!auth::function_exists(tx, "public.can_manage_school_users(uuid)") ||
@@ -78,10 +76,7 @@ void run(App& app, const httplib::Request& req, httplib::Response& res) {
   if (auth::find_account_by_email(tx, email, true)) fail(409, "Există deja un cont cu această adresă de email.");
   std::string user_row;
   try {
-    const std::string auth_id = auth::create_account(tx, email, password_hash,
-                                                     json{{"first_name", first_name}, {"last_name", last_name},
-                                                          {"school_id", school_id}},
-                                                     true);
+    const std::string auth_id = auth::create_account(tx, email, password_hash, metadata, true);
     auto r = tx.exec("SELECT public.create_school_user_row($1::uuid, $2::uuid, $3, $4, $5, $6, $7::uuid)::text",
                      {auth_id, school_id, email, first_name, last_name, phone, role_id});
     user_row = r.is_null(0, 0) ? "null" : r.text(0, 0);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/api_error.hpp"
+#include "rest/cast_type.hpp"
 
 namespace gateway::rest {
 
@@ -67,6 +68,7 @@ class Builder {
   std::vector<db::Param> params;
 
   std::string bind(db::Param value) {
+    if (value) require_no_nul(*value, "request value");
     params.push_back(std::move(value));
     return "$" + std::to_string(params.size());
   }
@@ -246,10 +248,12 @@ class Builder {
     return s;
   }
 
+  // `with_paging` false leaves limit and offset out (and binds nothing for
+  // them): the answer of a write shows every row it wrote.
   LevelSql build_level(const Relation& rel, const std::string& alias, const std::vector<SelectItem>& select,
                        const std::string& path, bool with_conditions,
                        std::optional<long long> default_limit = std::nullopt,
-                       std::optional<long long> default_offset = std::nullopt) {
+                       std::optional<long long> default_offset = std::nullopt, bool with_paging = true) {
     LevelSql out;
     std::vector<std::string> items;
     if (select.empty()) items.push_back(alias + ".*");
@@ -260,7 +264,11 @@ class Builder {
           break;
         case SelectItem::Kind::column: {
           std::string expr = field_sql(rel, alias, item.field);
-          if (!item.cast.empty()) expr = "(" + expr + ")::" + item.cast;
+          if (!item.cast.empty()) {
+            const auto type = allowed_cast_type(item.cast);
+            if (!type) throw parse_error("\"failed to parse select parameter\"", "a cast names a plain data type");
+            expr = "(" + expr + ")::" + *type;
+          }
           const std::string name = !item.alias.empty() ? item.alias
                                    : item.field.json_path.empty() ? item.field.column
                                                                   : item.field.json_path.back();
@@ -285,6 +293,7 @@ class Builder {
     }
     const LevelOptions* options = query_.find_level(path);
     if (options) out.order = order_sql(rel, alias, options->order);
+    if (!with_paging) return out;
     std::optional<long long> limit = options && options->limit ? options->limit : default_limit;
     std::optional<long long> offset = options && options->offset ? options->offset : default_offset;
     out.limit = limit_sql(limit, offset);
@@ -359,7 +368,7 @@ Plan finish_write(Builder& b, const Relation& rel, const ReadQuery& query, const
     sql += "SELECT count(*), " + total + ", NULL::text FROM pgrst_mut";
   } else {
     const std::string alias = b.next_alias();
-    LevelSql level = b.build_level(rel, alias, query.select, "", false);
+    LevelSql level = b.build_level(rel, alias, query.select, "", false, std::nullopt, std::nullopt, false);
     sql += "SELECT count(*), " + total + ", " + body_expr(options.single) + " FROM (SELECT " + level.projection +
            " FROM pgrst_mut AS " + alias + level.order + ") AS pgrst_rows";
   }
@@ -367,12 +376,32 @@ Plan finish_write(Builder& b, const Relation& rel, const ReadQuery& query, const
   return {sql, std::move(b.params)};
 }
 
+// The WHERE clause of an update or delete. With limit or offset on the root
+// it acts on exactly the rows a read with the same filters, order, limit and
+// offset would answer (picked by row address under the same row rules); that
+// needs an explicit order, or "the first n rows" would mean any n rows.
 std::string root_where(Builder& b, const Relation& rel, const ReadQuery& query, const std::string& alias) {
+  const LevelOptions* root = query.find_level("");
+  const bool limited = root && (root->limit || root->offset);
+  const std::string filter_alias = limited ? b.next_alias() : alias;
   std::string where;
-  auto conditions = b.level_conditions(rel, alias, {}, "");
+  auto conditions = b.level_conditions(rel, filter_alias, {}, "");
   for (std::size_t i = 0; i < conditions.size(); ++i) where += (i ? " AND " : " WHERE ") + conditions[i];
-  (void)query;
-  return where;
+  if (!limited) return where;
+  if (root->order.empty())
+    throw ApiError(400, "PGRST109", "A 'limit' was applied without an explicit 'order'", std::nullopt,
+                   "Apply an 'order' using unique column(s)");
+  const std::string order = b.order_sql(rel, filter_alias, root->order);
+  const std::string paging = b.limit_sql(root->limit, root->offset);
+  return " WHERE " + alias + ".ctid = ANY(ARRAY(SELECT " + filter_alias + ".ctid FROM " + qualified(rel.name) + " AS " +
+         filter_alias + where + order + paging + "))";
+}
+
+// Limit and offset choose rows to read or to change; an insert has none to choose.
+void refuse_paging_of_insert(const ReadQuery& query) {
+  const LevelOptions* root = query.find_level("");
+  if (root && (root->limit || root->offset))
+    throw ApiError(400, "PGRST100", "\"limit and offset do not apply to an insert\"");
 }
 
 db::Param json_to_param(const json& v, const std::string& type) {
@@ -407,6 +436,7 @@ Plan plan_insert(const db::SchemaCache& cache, const std::string& table, const R
                  const WriteOptions& options) {
   Builder b(cache, query);
   const Relation rel = b.table_relation(table);
+  refuse_paging_of_insert(query);
   if (!payload.is_object() && !payload.is_array())
     throw ApiError(400, "PGRST102", "Empty or invalid json");
   const json rows = payload.is_array() ? payload : json::array({payload});

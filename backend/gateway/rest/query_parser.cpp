@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "core/api_error.hpp"
+#include "rest/cast_type.hpp"
 
 namespace gateway::rest {
 
@@ -128,12 +129,13 @@ SelectItem parse_select_item(const std::string& raw) {
   }
   const auto cast = text.find("::");
   if (cast != std::string::npos) {
-    item.cast = text.substr(cast + 2);
+    const auto type = allowed_cast_type(text.substr(cast + 2));
+    if (!type)
+      throw parse_error("\"failed to parse select parameter (" + raw + ")\"",
+                        "a cast names a plain data type: text, an integer or numeric type, boolean, a date or time "
+                        "type, uuid, json or jsonb, or an array of one");
+    item.cast = *type;
     text = text.substr(0, cast);
-    const bool ok = !item.cast.empty() && std::all_of(item.cast.begin(), item.cast.end(), [](char c) {
-      return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == ' ' || c == '[' || c == ']';
-    });
-    if (!ok) throw parse_error("\"failed to parse select parameter (" + raw + ")\"", "invalid cast");
   }
   item.kind = SelectItem::Kind::column;
   item.field = parse_field(text);
@@ -272,8 +274,14 @@ const LevelOptions* ReadQuery::find_level(const std::string& path) const {
 }
 
 ReadQuery parse_read_query(const QueryParams& params, const std::vector<std::string>& skip_keys) {
+  for (const auto& [key, value] : params) {
+    require_no_nul(key, "query string");
+    require_no_nul(value, "query string");
+  }
   ReadQuery query;
   for (const auto& [key, value] : params) {
+    // The API key is the caller's identification, read before the query.
+    if (key == "apikey") continue;
     if (std::find(skip_keys.begin(), skip_keys.end(), key) != skip_keys.end()) continue;
     if (key == "select") {
       if (!trim(value).empty()) query.select = parse_select(value);

@@ -19,7 +19,9 @@ std::vector<OrderTerm> parse_order(const std::string& text);
 Field parse_field(const std::string& text);
 
 // Keys that are not filters: select, order, limit, offset, columns, on_conflict
-// (each possibly prefixed by an embedding path for order/limit/offset/or/and).
+// (each possibly prefixed by an embedding path for order/limit/offset/or/and),
+// and apikey, which identifies the caller. Any key or value holding a NUL is
+// refused.
 // `reserved_extra` names keys to skip (RPC arguments on GET).
 ReadQuery parse_read_query(const QueryParams& params, const std::vector<std::string>& skip_keys = {});
 

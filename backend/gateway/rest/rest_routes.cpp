@@ -1,6 +1,7 @@
 #include "rest/rest_routes.hpp"
 
 #include "auth/identity.hpp"
+#include "http/error_redaction.hpp"
 #include "http/http_util.hpp"
 #include "rest/planner.hpp"
 #include "rest/query_parser.hpp"
@@ -89,6 +90,13 @@ void send_read(const httplib::Request& req, httplib::Response& res, const ReadQu
   http::send_json(res, 200, out.body.value_or(empty_body), content_type(options.single));
 }
 
+// The credentials a request carries, which no answer may echo.
+std::vector<std::string> credentials_of(const httplib::Request& req) {
+  std::vector<std::string> out = {req.get_header_value("apikey"), req.get_param_value("apikey")};
+  if (const auto token = bearer_token(req)) out.push_back(*token);
+  return out;
+}
+
 // Every REST request: the caller, the schema and the answer's errors as
 // {code, message, details, hint}.
 template <typename Body>
@@ -97,12 +105,13 @@ void guarded(App& app, const httplib::Request& req, httplib::Response& res, Body
   try {
     id = identify(req, app);
     check_profile(req);
+    require_no_nul(req.matches[1], "path");
     const auto cache = app.schema();
     body(id, *cache);
   } catch (const ApiError& e) {
-    http::send_rest_error(res, e);
+    http::send_rest_error(res, http::redacted(e, credentials_of(req)));
   } catch (const db::DbError& e) {
-    http::send_rest_error(res, http::from_db_error(e, id.anonymous()));
+    http::send_rest_error(res, http::redacted(http::from_db_error(e, id.anonymous()), credentials_of(req)));
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <regex>
 
+#include "core/uuid.hpp"
+
 namespace gateway::storage {
 
 bool is_valid_object_name(const std::string& name) {
@@ -25,9 +27,8 @@ bool is_valid_bucket_name(const std::string& name) {
 }
 
 std::optional<std::string> school_folder(const std::string& name) {
-  static const std::regex uuid("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$");
   const std::string first = name.substr(0, name.find('/'));
-  if (first.size() == name.size() || !std::regex_match(first, uuid)) return std::nullopt;
+  if (first.size() == name.size() || !is_uuid(first)) return std::nullopt;
   return first;
 }
 

@@ -4,6 +4,7 @@
 #include "auth/crypto.hpp"
 #include "auth/identity.hpp"
 #include "core/log.hpp"
+#include "http/error_redaction.hpp"
 #include "http/http_util.hpp"
 #include "storage/object_path.hpp"
 
@@ -13,9 +14,12 @@ namespace {
 
 using nlohmann::json;
 
-// The storage error body: {statusCode, error, message}.
+// The storage error body: {statusCode, error, message}. Messages echo object
+// names, which must not carry a token back either.
 void send_storage_error(httplib::Response& res, const ApiError& e) {
-  http::send_json(res, e.status, json{{"statusCode", std::to_string(e.status)}, {"error", e.code}, {"message", e.what()}});
+  http::send_json(res, e.status,
+                  json{{"statusCode", std::to_string(e.status)}, {"error", e.code},
+                       {"message", http::redact_credentials(e.what())}});
 }
 
 template <typename Body>

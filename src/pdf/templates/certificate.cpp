@@ -9,6 +9,8 @@ namespace {
 // The date row sits between the closing text (79) and the signature rule (65),
 // clear of both.
 constexpr double kDateRow = 71;
+constexpr double kContentBottom = 36;  // clear of the footer at 30
+constexpr double kRight = 190;
 
 }  // namespace
 
@@ -17,18 +19,26 @@ PdfBytes generate_certificate(const models::CertificateData& data) {
   const auto& school = data.school;
   const auto& student = data.student;
 
+  // Values wrap and move what follows down; the closing part goes to a second
+  // page rather than onto the footer.
+  auto row = [&](const std::string& text, double size, double x, double y) {
+    doc.move_down(doc.text_within(text, R, size, x, y, kRight, size * 0.45));
+  };
   draw_school_letterhead(doc, school);
   doc.centred("ADEVERINȚĂ", B, 22, 236);
-  doc.centred("Nr. " + data.certificate_number + " din " + utils::format_date_ro(data.issue_date), R, 11, 226);
+  doc.move_down(doc.centred_within(
+      "Nr. " + data.certificate_number + " din " + utils::format_date_ro(data.issue_date), R, 11, 226, 5));
 
   doc.text("Subsemnatul/Subsemnata,", R, 11, 20, 201);
-  doc.text("reprezentant legal al " + school.name, R, 11, 20, 191);
+  row("reprezentant legal al " + school.name, 11, 20, 191);
   doc.text("ADEVERESC CĂ:", B, 12, 20, 176);
-  doc.text("Domnul/Doamna " + student.first_name + " " + student.last_name, R, 11, 25, 161);
-  doc.text("CNP: " + student.cnp, R, 11, 25, 153);
-  doc.text("Domiciliat/ă în: " + student.address + ", " + student.city + ", " + student.county, R, 10, 25, 145);
-  doc.text("a absolvit cursurile de pregătire pentru obținerea permisului de conducere categoria " + data.category + ",",
-           R, 11, 20, 130);
+  row("Domnul/Doamna " + student.first_name + " " + student.last_name, 11, 25, 161);
+  row("CNP: " + student.cnp, 11, 25, 153);
+  row("Domiciliat/ă în: " + student.address + ", " + student.city + ", " + student.county, 10, 25, 145);
+  Flow flow(doc, kContentBottom);
+  flow.keep(130, 65);
+  row("a absolvit cursurile de pregătire pentru obținerea permisului de conducere categoria " + data.category + ",", 11,
+      20, 130);
   doc.text("conform următorului program:", R, 11, 20, 122);
   doc.text("• Pregătire teoretică: " + std::to_string(data.theory_hours_completed) + " ore", R, 11, 30, 110);
   doc.text("• Pregătire practică: " + std::to_string(data.practical_hours_completed) + " ore", R, 11, 30, 102);
@@ -37,7 +47,8 @@ PdfBytes generate_certificate(const models::CertificateData& data) {
   doc.text("Data: " + utils::format_date_ro(data.issue_date), R, 10, 20, kDateRow);
   doc.text("Semnătura și ștampila:", R, 10, 120, kDateRow);
   doc.line(120, 65, 190, 65);
-  doc.centred("Adeverința este valabilă numai cu semnătura și ștampila școlii de șoferi.", R, 8, 30);
+  doc.on_every_page(
+      [&] { doc.centred("Adeverința este valabilă numai cu semnătura și ștampila școlii de șoferi.", R, 8, 30); });
   return doc.save();
 }
 

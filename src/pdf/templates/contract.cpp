@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "pdf/document.hpp"
 #include "pdf/templates/form_text.hpp"
 #include "pdf/templates/forms.hpp"
@@ -9,8 +11,14 @@ namespace {
 constexpr double kContentBottom = 15;
 constexpr double kImageDpi = 300;
 
+constexpr double kRight = 190;
+
 void heading(Document& doc, const std::string& text, double y) { doc.text(text, B, 11, 20, y); }
 void point(Document& doc, const std::string& text, double y) { doc.text(text, R, 9, 25, y); }
+// A point holding a value: it wraps, and what follows moves down.
+void value_point(Document& doc, const std::string& text, double y) {
+  doc.move_down(doc.text_within(text, R, 9, 25, y, kRight, 4));
+}
 
 // Draws wrapped text from `y`, 5 mm apart; returns the last line's y.
 double paragraph(Document& doc, const std::vector<std::string>& lines, double y) {
@@ -41,28 +49,32 @@ PdfBytes generate_contract(const models::ContractData& data, const std::filesyst
     doc.image(*logo, (kPageWidthMm - logo->width * 25.4 / kImageDpi) / 2, a + 6, kImageDpi);
   }
 
-  doc.centred(school.name, B, 16, a);
-  doc.centred(school_contact_line(school), R, 8, a - 7);
-  doc.centred(school_registration_line(school), R, 8, a - 12);
+  // Values wrap where they are too long for their line, and everything below
+  // moves down with them.
+  doc.move_down(doc.centred_within(school.name, B, 16, a, 6.5));
+  doc.move_down(doc.centred_within(school_contact_line(school), R, 8, a - 7, 3.5));
+  doc.move_down(doc.centred_within(school_registration_line(school), R, 8, a - 12, 3.5));
   doc.centred("CONTRACT DE PRESTĂRI SERVICII", B, 16, a - 24);
   doc.centred("pentru pregătirea în vederea obținerii permisului de conducere", R, 10, a - 31);
-  doc.centred("Nr. " + data.enrollment_number.value_or("_______") + " din " + utils::format_date_ro(data.contract_date),
-              R, 10, a - 41);
+  doc.move_down(doc.centred_within(
+      "Nr. " + data.enrollment_number.value_or("_______") + " din " + utils::format_date_ro(data.contract_date), R, 10,
+      a - 41, 4.5));
 
   heading(doc, "Art. 1 - PĂRȚILE CONTRACTANTE", a - 53);
   doc.text("PRESTATOR:", B, 10, 20, a - 61);
-  doc.text(school.name, R, 10, 25, a - 67);
-  point(doc, "CUI: " + school.cui + ", Reg. Com.: " + school.reg_com, a - 72);
-  point(doc, "Sediul: " + school.address, a - 77);
-  point(doc, school_phone_email_line(school), a - 82);
+  doc.move_down(doc.text_within(school.name, R, 10, 25, a - 67, kRight, 4.5));
+  value_point(doc, "CUI: " + school.cui + ", Reg. Com.: " + school.reg_com, a - 72);
+  value_point(doc, "Sediul: " + school.address, a - 77);
+  value_point(doc, school_phone_email_line(school), a - 82);
   doc.text("BENEFICIAR:", B, 10, 20, a - 92);
-  doc.text(student.first_name + " " + student.last_name, R, 10, 25, a - 98);
-  point(doc, "CNP: " + student.cnp, a - 103);
-  point(doc, identity_document_line(student), a - 108);
-  point(doc, "Născut/ă la data de " + utils::format_date_ro(student.birth_date) + " în localitatea " + student.birth_place,
-        a - 113);
-  point(doc, "Domiciliu: " + student.address + ", " + student.city + ", județul " + student.county, a - 118);
-  point(doc, "Tel: " + student.phone, a - 123);
+  doc.move_down(doc.text_within(student.first_name + " " + student.last_name, R, 10, 25, a - 98, kRight, 4.5));
+  value_point(doc, "CNP: " + student.cnp, a - 103);
+  value_point(doc, identity_document_line(student), a - 108);
+  value_point(doc,
+              "Născut/ă la data de " + utils::format_date_ro(student.birth_date) + " în localitatea " + student.birth_place,
+              a - 113);
+  value_point(doc, "Domiciliu: " + student.address + ", " + student.city + ", județul " + student.county, a - 118);
+  value_point(doc, "Tel: " + student.phone, a - 123);
 
   const auto art2 = utils::word_wrap(
       "Prestatorul se obligă să asigure beneficiarului pregătirea teoretică și practică în vederea obținerii "
@@ -86,7 +98,7 @@ PdfBytes generate_contract(const models::ContractData& data, const std::filesyst
   heading(doc, "Art. 4 - PREȚUL ȘI MODALITATEA DE PLATĂ", h3 - 28);
   point(doc, "4.1. Valoarea totală a serviciilor: " + shortest_number(data.total_price) + " RON", h3 - 36);
   point(doc, "      În litere: " + utils::number_to_words_ro(data.total_price), h3 - 41);
-  point(doc, "4.2. Modalitate de plată: " + data.payment_terms, h3 - 46);
+  value_point(doc, "4.2. Modalitate de plată: " + data.payment_terms, h3 - 46);
   point(doc, "4.3. Prețul include cursurile teoretice, orele de pregătire practică și taxa de școlarizare.", h3 - 51);
   point(doc, "4.4. Prețul nu include taxele de examen, taxele medicale și taxa de eliberare a permisului.", h3 - 56);
 
@@ -116,8 +128,13 @@ PdfBytes generate_contract(const models::ContractData& data, const std::filesyst
   heading(doc, "Art. 7 - REZILIEREA CONTRACTULUI", h7);
   paragraph(doc, art7, h7 - 8);
 
+  // The two parties' names stand side by side over their signature lines;
+  // the longer one sets how far the lines move down.
   const double h8 = l7 - 13;
-  const double s = h8 - 59;
+  const auto school_name = doc.fit(school.name, R, 9, 135 - 40);
+  const auto student_name = doc.fit(student.first_name + " " + student.last_name, R, 9, kRight - 140);
+  const double names_extra = std::max(school_name.extra_mm(4), student_name.extra_mm(4));
+  const double s = h8 - 59 - names_extra;
   flow.keep(h8, s - 5);
   heading(doc, "Art. 8 - DISPOZIȚII FINALE", h8);
   point(doc, "Prezentul contract intră în vigoare la data semnării și este valabil până la finalizarea", h8 - 8);
@@ -125,8 +142,8 @@ PdfBytes generate_contract(const models::ContractData& data, const std::filesyst
   doc.text("Încheiat astăzi, " + utils::format_date_ro(data.contract_date), R, 9, 20, h8 - 25);
   doc.text("PRESTATOR", B, 10, 40, h8 - 40);
   doc.text("BENEFICIAR", B, 10, 140, h8 - 40);
-  doc.text(school.name, R, 9, 40, h8 - 47);
-  doc.text(student.first_name + " " + student.last_name, R, 9, 140, h8 - 47);
+  doc.draw_lines(school_name, R, 40, h8 - 47, 4);
+  doc.draw_lines(student_name, R, 140, h8 - 47, 4);
   if (auto signature = load_cached_image(school.director_signature_cached_path, image_root))
     doc.image(*signature, 40, s + 2, kImageDpi);
   if (auto stamp = load_cached_image(school.stamp_cached_path, image_root)) doc.image(*stamp, 75, s - 5, kImageDpi);

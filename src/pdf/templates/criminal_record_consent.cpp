@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "pdf/document.hpp"
 #include "pdf/templates/forms.hpp"
 #include "pdf/utils/romanian_text.hpp"
@@ -22,6 +24,34 @@ std::string identity_document_text(const models::StudentInfo& st) {
   if (st.id_document_type == "permis_sedere") return "Permis unic de ședere nr. ..." + v(st.id_number) + "...";
   if (st.id_document_type == "permis_studii") return "Permis unic de studii nr. ..." + v(st.id_number) + "...";
   return "act de identitate nr. ..." + v(st.id_number) + "...";
+}
+
+// The statement's six lines, 5.5 mm apart from 210.5 down. When a value makes
+// a line too long for the width, the statement is set as one paragraph over
+// as many lines as it needs instead, and the rest of the form moves down by
+// the added lines, first into the space above the ticked items.
+void draw_body(Document& doc, const std::vector<std::string>& body) {
+  constexpr double kTop = 210.5, kStep = 5.5, kWidth = 170, kSpaceAboveItems = 6.5;
+  std::vector<FittedText> lines;
+  bool fits = true;
+  for (const auto& line : body) {
+    lines.push_back(doc.fit(line, R, 10, kWidth));
+    fits = fits && lines.back().lines.size() == 1;
+  }
+  if (fits) {
+    double y = kTop;
+    for (const auto& line : lines) {
+      doc.draw_lines(line, R, 20, y, kStep);
+      y -= kStep;
+    }
+    return;
+  }
+  std::string paragraph;
+  for (const auto& line : body) paragraph += (paragraph.empty() ? "" : " ") + line;
+  const FittedText fitted = doc.fit(paragraph, R, 10, kWidth);
+  doc.draw_lines(fitted, R, 20, kTop, kStep);
+  const double added = kStep * (static_cast<double>(fitted.lines.size()) - body.size());
+  doc.move_down(std::max(0.0, added - kSpaceAboveItems));
 }
 
 }  // namespace
@@ -53,21 +83,24 @@ PdfBytes generate_criminal_record_consent(const models::CriminalRecordConsentDat
   doc.text("privind exprimarea consimtamantului / depunerea personala", R, 11, 48, 227.5);
   doc.text("a certificatului de cazier judiciar", R, 11, 70, 222.5);
 
-  doc.text("Subsemnatul(a) (numele de familie), ..." + v(st.last_name) + "..., prenumele ..." + v(st.first_name) + "...,",
-           R, 10, 20, 210.5);
-  doc.text("numele anterior ..." + v(st.previous_name) + "..., fiul/fiica lui ..." + v(st.father_name) + "... si ..." +
-               v(st.mother_name) + "..., nascut(a) in anul",
-           R, 10, 20, 205);
-  doc.text("..." + year + "..., luna ..." + month + "..., ziua ..." + day + "..., in ..." + v(st.birth_place) +
-               "..., judetul (sectorul) ..." + v(st.birth_county) + "...,",
-           R, 10, 20, 199.5);
-  doc.text("cu domiciliul in ..." + v(st.city) + "..., judetul (sectorul) ..." + v(st.county) + "..., str. ..." +
-               v(st.address) + "... nr. ..." + v(st.address_number) + "..., bl. ..." + v(st.bloc) + "..., ap.",
-           R, 10, 20, 194);
-  doc.text("..." + v(st.apartament) + "..., posesor/posesoare al/a " + identity_document_text(st) + ",", R, 10, 20,
-           188.5);
-  doc.text("CNP ..." + v(st.cnp) + "...", R, 10, 20, 183);
+  const std::vector<std::string> body = {
+      "Subsemnatul(a) (numele de familie), ..." + v(st.last_name) + "..., prenumele ..." + v(st.first_name) + "...,",
+      "numele anterior ..." + v(st.previous_name) + "..., fiul/fiica lui ..." + v(st.father_name) + "... si ..." +
+          v(st.mother_name) + "..., nascut(a) in anul",
+      "..." + year + "..., luna ..." + month + "..., ziua ..." + day + "..., in ..." + v(st.birth_place) +
+          "..., judetul (sectorul) ..." + v(st.birth_county) + "...,",
+      "cu domiciliul in ..." + v(st.city) + "..., judetul (sectorul) ..." + v(st.county) + "..., str. ..." +
+          v(st.address) + "... nr. ..." + v(st.address_number) + "..., bl. ..." + v(st.bloc) + "..., ap.",
+      "..." + v(st.apartament) + "..., posesor/posesoare al/a " + identity_document_text(st) + ",",
+      "CNP ..." + v(st.cnp) + "...",
+  };
+  draw_body(doc, body);
 
+  // The ticked items and the notice stay above the signature rows; a statement
+  // too long for the page sends them to a second page, the signature rows
+  // with them.
+  Flow flow(doc, 48.5);
+  flow.keep(171, 57.5);
   doc.text("[X]", B, 11, 20, 171);
   doc.text("Sunt de acord ca S.P.C.R.P.C.I.V. " + county + " sa imi prelucreze datele pentru obtinerea", R, 10, 28,
            171);
@@ -103,6 +136,9 @@ PdfBytes generate_criminal_record_consent(const models::CriminalRecordConsentDat
   };
   for (const auto& [y, line] : kNotice) doc.text(line, R, 9, 20, y);
 
+  // The signature rows and the footer keep their places at the bottom of the
+  // last page.
+  doc.set_offset(0);
   doc.text("        Data", R, 10, 20, 42.5);
   doc.text("Semnatura", R, 10, 140, 42.5);
   doc.text(std::string(29, '.'), R, 10, 25, 32.5);

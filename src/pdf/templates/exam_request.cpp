@@ -9,6 +9,7 @@ namespace sarvelin::pdf::templates {
 namespace {
 
 constexpr double kContentBottom = 7;
+constexpr double kSpaceGivenBack = 7;
 
 struct ExamWording {
   std::string exam;
@@ -45,17 +46,32 @@ PdfBytes generate_exam_request(const models::ExamRequestData& data) {
   doc.centred("pentru susținerea " + words.exam, R, 12, 224);
   doc.centred("în vederea obținerii permisului de conducere categoria " + data.category, R, 11, 216);
   doc.text("Subsemnatul/Subsemnata,", B, 11, 20, 196);
-  doc.text("Nume și prenume: " + student.first_name + " " + student.last_name, R, 11, 20, 186);
-  if (student.father_initial) doc.text("Inițiala tatălui: " + *student.father_initial, R, 11, 20, 178);
+  // Values wrap where they are too long for their line, and everything below
+  // moves down with them; the wide spaces before "Solicit:", "Am absolvit" and
+  // "Declar" then give back up to 7 mm each, so that the declarations and the
+  // signature stay on the page.
+  double moved = 0;
+  auto row = [&](const std::string& text, double size, double x, double y) {
+    const double extra = doc.text_within(text, R, size, x, y, 190, size * 0.45);
+    moved += extra;
+    doc.move_down(extra);
+  };
+  auto close_up = [&] {
+    const double back = std::min(moved, kSpaceGivenBack);
+    moved -= back;
+    doc.move_down(-back);
+  };
+  row("Nume și prenume: " + student.first_name + " " + student.last_name, 11, 20, 186);
+  if (student.father_initial) row("Inițiala tatălui: " + *student.father_initial, 11, 20, 178);
 
   const double w = student.father_initial ? 170 : 178;
-  doc.text("CNP: " + student.cnp, R, 11, 20, w);
-  doc.text("Născut/ă la data de: " + utils::format_date_ro(student.birth_date) + " în localitatea " + student.birth_place,
-           R, 11, 20, w - 8);
-  doc.text("CI Seria " + student.id_series + " Nr. " + student.id_number, R, 11, 20, w - 16);
-  doc.text("Domiciliat/ă în: " + student.address + ", " + student.city + ", județul " + student.county, R, 10, 20,
-           w - 24);
-  doc.text("Telefon: " + student.phone, R, 11, 20, w - 32);
+  row("CNP: " + student.cnp, 11, 20, w);
+  row("Născut/ă la data de: " + utils::format_date_ro(student.birth_date) + " în localitatea " + student.birth_place, 11,
+      20, w - 8);
+  row("CI Seria " + student.id_series + " Nr. " + student.id_number, 11, 20, w - 16);
+  row("Domiciliat/ă în: " + student.address + ", " + student.city + ", județul " + student.county, 10, 20, w - 24);
+  row("Telefon: " + student.phone, 11, 20, w - 32);
+  close_up();
   doc.text("Solicit:", B, 11, 20, w - 47);
 
   const auto request = utils::word_wrap(words.request, 90);
@@ -66,15 +82,17 @@ PdfBytes generate_exam_request(const models::ExamRequestData& data) {
   }
   const double m = w - 67 - 7.0 * request.size();
 
+  close_up();
   doc.text("Am absolvit cursurile la:", B, 11, 20, m);
-  doc.text(school.name, R, 11, 25, m - 8);
-  doc.text("Adresa: " + school.address, R, 10, 25, m - 15);
-  doc.text(school_phone_email_line(school), R, 10, 25, m - 22);
+  row(school.name, 11, 25, m - 8);
+  row("Adresa: " + school.address, 10, 25, m - 15);
+  row(school_phone_email_line(school), 10, 25, m - 22);
+  close_up();
 
   // The date row follows the declarations (never on top of them), with the
   // signature rule 8 mm lower; the declarations move to a second page with
   // it should the rule come too near the page's edge.
-  const double date_row = std::min(50.0, m - 74);
+  const double date_row = std::min(50.0 - doc.offset(), m - 74);
   const double rule = date_row - 8;
   Flow flow(doc, kContentBottom);
   flow.keep(m - 37, rule);

@@ -14,9 +14,9 @@ std::string school_registration_line(const models::SchoolInfo& s) { return "CUI:
 std::string school_phone_email_line(const models::SchoolInfo& s) { return "Tel: " + s.phone + " | Email: " + s.email; }
 
 void draw_school_letterhead(Document& doc, const models::SchoolInfo& school) {
-  doc.centred(school.name, B, 18, 270);
-  doc.centred(school_contact_line(school), R, 9, 262);
-  doc.centred(school_registration_line(school), R, 9, 256);
+  doc.move_down(doc.centred_within(school.name, B, 18, 270, 7));
+  doc.move_down(doc.centred_within(school_contact_line(school), R, 9, 262, 4));
+  doc.move_down(doc.centred_within(school_registration_line(school), R, 9, 256, 4));
 }
 
 std::string amount_text(double amount) {

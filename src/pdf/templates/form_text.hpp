@@ -16,7 +16,7 @@ std::string school_registration_line(const models::SchoolInfo& school);
 std::string school_phone_email_line(const models::SchoolInfo& school);
 
 // The school's name, contact line and registration line centred at the top
-// of the receipt and the certificate.
+// of the receipt and the certificate; what follows moves down as they wrap.
 void draw_school_letterhead(Document& doc, const models::SchoolInfo& school);
 
 // Two decimals, a point, no grouping: 1234.5 gives "1234.50".

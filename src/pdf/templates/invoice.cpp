@@ -7,6 +7,9 @@ namespace sarvelin::pdf::templates {
 namespace {
 
 constexpr double kContentBottom = 46;  // the footer's rule is at 40
+constexpr double kRight = 190;               // the table's right edge
+constexpr double kBesideRightColumn = 127;   // short of "Nr." and "Data:" at 130
+constexpr double kLineStepPerPt = 0.45;      // mm between wrapped lines per point of size
 
 void draw_footer(Document& doc) {
   doc.line(20, 40, 190, 40);
@@ -39,22 +42,30 @@ PdfBytes generate_invoice(const models::InvoiceData& data) {
   const auto& student = data.student;
 
   doc.text("FACTURĂ", B, 20, 130, 270);
-  doc.text("Nr. " + data.invoice_number, R, 11, 130, 262);
-  doc.text("Data: " + utils::format_date_ro(data.invoice_date), R, 11, 130, 256);
+  // The number and the date stay in the right column, the date below the
+  // number however many lines the number takes.
+  const double number_extra = doc.text_within("Nr. " + data.invoice_number, R, 11, 130, 262, kRight, 11 * kLineStepPerPt);
+  doc.text_within("Data: " + utils::format_date_ro(data.invoice_date), R, 11, 130, 256 - number_extra, kRight,
+                  11 * kLineStepPerPt);
 
+  // The supplier's and the buyer's lines wrap (the supplier's name and CUI
+  // short of the right column) and move everything below them down.
+  auto row = [&](const std::string& text, double size, double y, double right) {
+    doc.move_down(doc.text_within(text, R, size, 20, y, right, size * kLineStepPerPt));
+  };
   doc.text("FURNIZOR:", B, 12, 20, 270);
-  doc.text(school.name, R, 11, 20, 262);
-  doc.text("CUI: " + school.cui, R, 10, 20, 256);
-  doc.text("Reg. Com.: " + school.reg_com, R, 10, 20, 250);
-  doc.text("Adresa: " + school.address, R, 10, 20, 244);
-  doc.text("Tel: " + school.phone, R, 10, 20, 238);
-  doc.text("Email: " + school.email, R, 10, 20, 232);
+  row(school.name, 11, 262, kBesideRightColumn);
+  row("CUI: " + school.cui, 10, 256, kBesideRightColumn);
+  row("Reg. Com.: " + school.reg_com, 10, 250, kRight);
+  row("Adresa: " + school.address, 10, 244, kRight);
+  row("Tel: " + school.phone, 10, 238, kRight);
+  row("Email: " + school.email, 10, 232, kRight);
 
   doc.text("CUMPĂRĂTOR:", B, 12, 20, 217);
-  doc.text(student.first_name + " " + student.last_name, R, 11, 20, 209);
-  doc.text("CNP: " + student.cnp, R, 10, 20, 203);
-  doc.text("Adresa: " + student.address + ", " + student.city + ", " + student.county, R, 10, 20, 197);
-  doc.text("Tel: " + student.phone, R, 10, 20, 191);
+  row(student.first_name + " " + student.last_name, 11, 209, kRight);
+  row("CNP: " + student.cnp, 10, 203, kRight);
+  row("Adresa: " + student.address + ", " + student.city + ", " + student.county, 10, 197, kRight);
+  row("Tel: " + student.phone, 10, 191, kRight);
 
   draw_table_header(doc, 171);
 

@@ -20,16 +20,21 @@ PdfBytes generate_receipt(const models::ReceiptData& data) {
 
   draw_school_letterhead(doc, school);
   doc.centred("CHITANȚĂ", B, 20, 241);
-  doc.centred("Nr. " + data.receipt_number + " din " + utils::format_date_ro(data.date), R, 11, 231);
+  doc.move_down(doc.centred_within("Nr. " + data.receipt_number + " din " + utils::format_date_ro(data.date), R, 11,
+                                   231, 5));
   doc.line(20, 211, 190, 211);
 
+  // Values wrap and move what follows down.
+  auto row = [&](const std::string& text, double size, double x, double y) {
+    doc.move_down(doc.text_within(text, R, size, x, y, 190, size * 0.45));
+  };
   doc.text("Am primit de la:", B, 11, 20, 199);
-  doc.text(data.student_name, R, 12, 25, 192);
+  row(data.student_name, 12, 25, 192);
   doc.text("Suma de:", B, 11, 20, 180);
-  doc.text(amount_text(data.amount) + " RON", R, 12, 50, 180);
-  doc.text("Adică: " + utils::number_to_words_ro(data.amount), R, 10, 25, 173);
+  row(amount_text(data.amount) + " RON", 12, 50, 180);
+  row("Adică: " + utils::number_to_words_ro(data.amount), 10, 25, 173);
   doc.text("Metoda de plată:", B, 11, 20, 161);
-  doc.text(data.payment_method, R, 11, 65, 161);
+  row(data.payment_method, 11, 65, 161);
   doc.text("Reprezentând:", B, 11, 20, 149);
 
   Flow flow(doc, kContentBottom);

@@ -102,3 +102,46 @@ TEST(PageToolkit, FormsDrawnInParallelThreads) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(drawn.load(), 20);
 }
+
+// A value is fitted to its room: as it is when it fits, a little smaller when
+// it is a little too wide, otherwise wrapped at its size into lines that each
+// fit, every letter kept in order (a word wider than the room cut between two
+// letters, never inside one).
+TEST(PageToolkit, FitsAValueToItsRoom) {
+  Document doc("Probă");
+  const std::string name = "Maria-Magdalena Ștefănița-Ioana Dumitrescu-Brâncoveanu-Țepeș";
+  const double width = doc.text_width_mm(name, R, 10);
+  auto joined = [](const FittedText& fitted) {
+    std::string all;
+    for (const auto& line : fitted.lines) all += line;
+    return all;
+  };
+  auto without_spaces = [](std::string text) {
+    std::erase(text, ' ');
+    return text;
+  };
+
+  const FittedText as_is = doc.fit(name, R, 10, width + 1);
+  EXPECT_EQ(as_is.lines, std::vector<std::string>{name});
+  EXPECT_DOUBLE_EQ(as_is.size_pt, 10);
+  EXPECT_DOUBLE_EQ(as_is.extra_mm(4), 0);
+
+  const FittedText smaller = doc.fit(name, R, 10, width * 0.9);
+  EXPECT_EQ(smaller.lines, std::vector<std::string>{name});
+  EXPECT_NEAR(smaller.size_pt, 9, 1e-9);
+
+  for (double room : {width * 0.8, width * 0.5, 30.0}) {
+    const FittedText wrapped = doc.fit(name, R, 10, room);
+    EXPECT_DOUBLE_EQ(wrapped.size_pt, 10) << room;
+    EXPECT_GT(wrapped.lines.size(), 1u) << room;
+    for (const auto& line : wrapped.lines) EXPECT_LE(doc.text_width_mm(line, R, 10), room) << line;
+    EXPECT_EQ(without_spaces(joined(wrapped)), without_spaces(name)) << room;
+    EXPECT_DOUBLE_EQ(wrapped.extra_mm(4), 4.0 * (wrapped.lines.size() - 1));
+  }
+
+  const std::string word = "Țăranu-Ștefănescu-Brâncoveanu";
+  const FittedText cut = doc.fit(word, R, 10, doc.text_width_mm(word, R, 10) / 3);
+  EXPECT_GE(cut.lines.size(), 3u);
+  EXPECT_EQ(joined(cut), word);
+  for (const auto& line : cut.lines) EXPECT_TRUE(utils::is_valid_utf8(line)) << line;
+}

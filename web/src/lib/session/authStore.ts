@@ -116,6 +116,43 @@ function clearLocalState(): void {
   state.set(initialState());
 }
 
+const accountExistsCodes = new Set(['user_already_exists', 'email_exists']);
+
+function accountError(error: { message?: string }): Error {
+  const message = error.message ?? '';
+  if (message.includes('request this after') || message.includes('rate limit')) return error as Error;
+  return new Error(`Eroare la crearea contului: ${message}`);
+}
+
+/**
+ * The account of a sign-up. When the address already has one, a registration whose school step
+ * failed earlier is taken up again by signing in with the same password; an account that already
+ * has its school, or a different password, is refused as already registered.
+ */
+async function createOrResumeAccount(admin: AdminSignup): Promise<User> {
+  const { data, error } = await backendClient.auth.signUp({
+    email: admin.email,
+    password: admin.password,
+    options: {
+      data: { first_name: admin.first_name, last_name: admin.last_name },
+      emailRedirectTo: authLinkTarget('/auth/confirm', 'confirm-email')
+    }
+  });
+  if (!error) {
+    if (!data.user) throw new Error('Utilizatorul nu a fost creat');
+    return data.user;
+  }
+  if (!accountExistsCodes.has(error.code ?? '')) throw accountError(error);
+  const resumed = await backendClient.auth.signInWithPassword({ email: admin.email, password: admin.password });
+  if (resumed.error || !resumed.data.user) throw accountError(error);
+  const { schoolId } = await lookupAppUser(resumed.data.user.id);
+  if (schoolId) {
+    await backendClient.auth.signOut({ scope: 'local' }).catch(() => undefined);
+    throw accountError(error);
+  }
+  return resumed.data.user;
+}
+
 export const authStore = {
   subscribe: state.subscribe,
 
@@ -158,21 +195,7 @@ export const authStore = {
   },
 
   async signUp(school: SchoolSignup, admin: AdminSignup): Promise<{ schoolId: string; user: User }> {
-    const { data, error } = await backendClient.auth.signUp({
-      email: admin.email,
-      password: admin.password,
-      options: {
-        data: { first_name: admin.first_name, last_name: admin.last_name },
-        emailRedirectTo: authLinkTarget('/auth/confirm', 'confirm-email')
-      }
-    });
-    if (error) {
-      const message = error.message ?? '';
-      if (message.includes('request this after') || message.includes('rate limit')) throw error;
-      throw new Error(`Eroare la crearea contului: ${message}`);
-    }
-    const user = data.user;
-    if (!user) throw new Error('Utilizatorul nu a fost creat');
+    const user = await createOrResumeAccount(admin);
 
     const { data: answer, error: callError } = await backendClient.rpc('signup_school_and_admin', {
       school_name: school.name,

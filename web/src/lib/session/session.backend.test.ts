@@ -68,4 +68,30 @@ describe.skipIf(!backendUrl || !anonKey)('session helpers against the local back
     await expect(again).rejects.toThrow(/^(Eroare la crearea contului: |For security purposes|.*rate limit)/);
     vi.unstubAllGlobals();
   }, 60_000);
+
+  it('lets a newcomer whose school step failed finish with the same password, and no one else', async () => {
+    const { authStore } = await import('./authStore');
+    const { backendClient } = await import('./backendClient');
+    vi.stubGlobal('window', { location: { origin: 'http://127.0.0.1:4173' } });
+    const email = `resume.${Date.now().toString(36)}@e2e.sarvelin.test`;
+    const school = { name: 'Școala Reluată', address: 'Str. 3', city: 'Cluj-Napoca', county: 'Cluj', phone: '+40712345678', email: `s.${email}` };
+    const admin = { email, password: 'Parola123', first_name: 'Dan', last_name: 'Pop' };
+    // The school step fails after the account was made.
+    await expect(authStore.signUp({ ...school, name: ' ' }, admin)).rejects.toThrow(/^Eroare la crearea școlii: /);
+    await backendClient.auth.signOut({ scope: 'local' });
+
+    // Someone else with the address but another password is refused, and signed in nowhere.
+    await expect(authStore.signUp(school, { ...admin, password: 'AltaParola9' })).rejects.toThrow(/^Eroare la crearea contului: /);
+    expect((await backendClient.auth.getSession()).data.session).toBeNull();
+
+    const { schoolId, user } = await authStore.signUp(school, admin);
+    expect(user.email).toBe(email);
+    const { data } = await backendClient.from('schools').select('name').eq('id', schoolId).single();
+    expect(data?.name).toBe('Școala Reluată');
+
+    // Once the school exists, the same sign-up is refused as already registered and leaves no session.
+    await expect(authStore.signUp(school, admin)).rejects.toThrow(/^Eroare la crearea contului: /);
+    expect((await backendClient.auth.getSession()).data.session).toBeNull();
+    vi.unstubAllGlobals();
+  }, 60_000);
 });
