@@ -103,6 +103,11 @@ describe('dashboard home', () => {
       // The students list reads all of them too, past the backend's 1,000-row answers.
       await page.getByRole('navigation', { name: 'Meniu principal' }).getByRole('link', { name: 'Cursanți' }).click();
       await page.getByTestId('students-footer').filter({ hasText: new RegExp(`^${expected.total} (de )?cursanți$`) }).waitFor({ timeout: 60000 });
+      // Rows are drawn a slice at a time: scrolling down brings the next ones.
+      const drawn = await page.locator('tbody tr').count();
+      assert.ok(drawn > 0 && drawn < expected.total);
+      await page.locator('main').evaluate((main) => main.scrollTo(0, main.scrollHeight));
+      await page.waitForFunction((n) => document.querySelectorAll('tbody tr').length > n, drawn);
       assert.deepEqual(errors, []);
     } finally {
       await close();
