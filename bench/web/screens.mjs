@@ -86,7 +86,7 @@ try {
           students().then(check),
           students().eq('status', 'active').then(check),
           client.from('students').select('id, first_name, last_name, enrollment_date, status').eq('school_id', school).is('deleted_at', null)
-            .order('created_at', { ascending: false }).order('id', { ascending: false }).limit(5).then(check),
+            .order('created_at', { ascending: false }).order('id').limit(5).then(check),
           client.rpc('get_school_payment_totals', { p_school_id: school, p_today: iso }).then(check)
         ]);
         return { time: performance.now() - started, rows: 5 };

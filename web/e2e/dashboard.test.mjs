@@ -22,7 +22,7 @@ function expectedFigures(schoolId, today) {
   const recent = sqlRows(`
     SELECT first_name || ' ' || last_name FROM public.students
      WHERE school_id = ${quote(schoolId)} AND deleted_at IS NULL
-     ORDER BY created_at DESC, id DESC LIMIT 5;`).map(([name]) => name);
+     ORDER BY created_at DESC, id LIMIT 5;`).map(([name]) => name);
   return { total: Number(total), active: Number(active), overdue: Number(overdue), invoices: Number(invoices), recent };
 }
 

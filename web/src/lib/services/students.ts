@@ -71,7 +71,7 @@ export async function countStudents(schoolId: string, status?: string): Promise<
   return count ?? 0;
 }
 
-/** The school's most recently created live students. */
+/** The school's most recently created live students, in the list's order. */
 export async function fetchRecentStudents(schoolId: string, limit = 5): Promise<RecentStudent[]> {
   const { data, error } = await backendClient
     .from('students')
@@ -79,7 +79,7 @@ export async function fetchRecentStudents(schoolId: string, limit = 5): Promise<
     .eq('school_id', schoolId)
     .is('deleted_at', null)
     .order('created_at', { ascending: false })
-    .order('id', { ascending: false })
+    .order('id', { ascending: true })
     .limit(limit);
   if (error) throw error;
   return (data ?? []) as RecentStudent[];
