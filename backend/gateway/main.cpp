@@ -19,6 +19,8 @@
 #include "core/log.hpp"
 #include "db/schema_watch.hpp"
 #include "functions/function_routes.hpp"
+#include "http/connection_guard.hpp"
+#include "http/connection_workers.hpp"
 #include "http/cors.hpp"
 #include "http/http_util.hpp"
 #include "rest/rest_routes.hpp"
@@ -35,7 +37,7 @@ void stop_servers() {
   if (auto* s = running_server6.load()) s->stop();
 }
 
-void configure(httplib::Server& server, gateway::App& app, const gateway::Config& config);
+void configure(httplib::SSLServer& server, gateway::App& app, const gateway::Config& config);
 
 void write_private_file(const std::filesystem::path& file, const std::string& content) {
   const mode_t old = umask(077);
@@ -104,10 +106,21 @@ int serve(const gateway::Config& config) {
   return ok ? 0 : 1;
 }
 
-void configure(httplib::Server& server, gateway::App& app, const gateway::Config& config) {
-  // Each open connection holds a worker while it is kept alive, so there are
-  // enough for several browsers and test clients at once.
-  server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+// The library's own refusals (before any route ran) get a JSON body too.
+void describe_refusal(httplib::Response& res) {
+  const char* message = res.status == 413   ? "The request body is too large"
+                        : res.status == 414 ? "The request line is too long"
+                        : res.status == 416 ? "The range cannot be served"
+                                            : "The request is malformed";
+  gateway::http::send_rest_error(res, gateway::ApiError(res.status, "PGRST000", message));
+}
+
+void configure(httplib::SSLServer& server, gateway::App& app, const gateway::Config& config) {
+  // Each open connection holds a thread while it lives; a connection that
+  // finds none free gets a new one, so idle or slow clients cannot shut out
+  // the others (and slow ones lose their connection at the guard's deadlines).
+  server.new_task_queue = [] { return new gateway::http::ConnectionWorkers(16, 512); };
+  gateway::http::track_connections(server.ssl_context(), gateway::http::ConnectionLimits{});
   // Small JSON answers: without this, delayed ACKs add tens of milliseconds.
   server.set_tcp_nodelay(true);
   // Keep TLS connections for many requests (a new handshake every few requests
@@ -115,9 +128,14 @@ void configure(httplib::Server& server, gateway::App& app, const gateway::Config
   server.set_keep_alive_max_count(1000);
   server.set_keep_alive_timeout(5);
   server.set_payload_max_length(8 * 1024 * 1024);
-  server.set_read_timeout(30, 0);
+  server.set_read_timeout(10, 0);  // one read; whole heads and bodies have the guard's deadlines
   server.set_write_timeout(30, 0);
-  gateway::http::install_cors(server, config);
+  server.set_pre_routing_handler(gateway::http::check_request);
+  const auto cors = gateway::http::install_cors(server, config);
+  server.set_post_routing_handler([cors](const httplib::Request& req, httplib::Response& res) {
+    cors(req, res);
+    gateway::http::finish_response(req, res);
+  });
   server.Get("/health", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"status":"ok"})", "application/json");
   });
@@ -128,12 +146,23 @@ void configure(httplib::Server& server, gateway::App& app, const gateway::Config
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
     // Method, path and status only: query strings carry personal data.
     gateway::log_info(req.method + " " + req.path + " " + std::to_string(res.status));
+    gateway::http::after_response();
   });
-  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+  server.set_error_handler([&app](const httplib::Request& req, httplib::Response& res) {
+    if (gateway::http::refused_before_routing()) {
+      // The library knows only byte ranges and refuses the REST grammar's item
+      // ranges before routing: a read is answered here as its route would.
+      if (res.status == 416 &&
+          gateway::http::check_request(req, res) == httplib::Server::HandlerResponse::Unhandled &&
+          gateway::rest::answer_unrouted_read(app, req, res))
+        return;
+      const_cast<httplib::Request&>(req).ranges.clear();
+      if (res.body.empty()) describe_refusal(res);
+      return;
+    }
     if (res.body.empty() && res.status == 404)
       gateway::http::send_json(res, 404, std::string(R"({"code":"PGRST000","message":"Not found","details":null,"hint":null})"));
   });
-
 }
 
 }  // namespace

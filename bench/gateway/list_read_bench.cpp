@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
                                  {"session_id", "b0000000-0000-4000-8000-0000000000e1"}};
   const std::string token = jwt::sign(claims, config.read_secret("jwt_secret"));
 
-  db::Pool pool(config.connection_string(), threads);
+  db::Pool pool(config.connection_string(), db::PoolSettings{threads, threads});
   db::SchemaCache cache;
   {
     auto lease = pool.acquire();

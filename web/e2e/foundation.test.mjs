@@ -35,6 +35,12 @@ describe('web interface against the local backend', () => {
       await page.getByRole('button', { name: 'Următorul Pas' }).click();
       await page.locator('#firstName').fill('Ion');
       await page.locator('#lastName').fill('Popescu');
+      // An address that already has an account is refused in Romanian.
+      await page.locator('#adminEmail').fill(school.email);
+      await page.locator('#password').fill('Parola123');
+      await page.locator('#confirmPassword').fill('Parola123');
+      await page.getByRole('button', { name: 'Creează Cont' }).click();
+      await page.getByRole('alert').filter({ hasText: 'Există deja un cont cu această adresă de email.' }).waitFor();
       await page.locator('#adminEmail').fill(email);
       await page.locator('#password').fill('abc');
       assert.match(await page.locator('form').innerText(), /Parola trebuie să conțină minimum 8 caractere/);
@@ -86,9 +92,25 @@ describe('web interface against the local backend', () => {
     }
   });
 
+  it('shows the start spinner before the scripts have loaded', async () => {
+    const { page, close } = await openPage();
+    try {
+      await page.route('**/_app/**/*.js', (route) => route.abort());
+      await page.goto(`${baseUrl}/login`);
+      await page.getByText('Se încarcă...').waitFor();
+    } finally {
+      await close();
+    }
+  });
+
   it('keeps a signed-out visitor out, signs in and leads to every area', async () => {
     const { page, close } = await openPage();
     try {
+      // The start page leads on to the sign-in page, whose form replaces the entry page's spinner.
+      await page.goto(`${baseUrl}/`);
+      await page.waitForURL(`${baseUrl}/login`);
+      await page.getByPlaceholder('Adresa de email').waitFor();
+      assert.equal(await page.locator('#boot').count(), 0);
       await page.goto(`${baseUrl}/dashboard/series`);
       await page.waitForURL(`${baseUrl}/login`);
 
@@ -97,7 +119,8 @@ describe('web interface against the local backend', () => {
       await page.getByPlaceholder('Adresa de email').fill(school.email);
       await page.getByPlaceholder('Parolă').fill('Greșită123');
       await page.getByRole('button', { name: 'Autentificare' }).click();
-      await page.getByRole('alert').waitFor();
+      // A wrong password reads in Romanian, never as the service's English text.
+      await page.getByRole('alert').filter({ hasText: 'Email sau parolă incorectă.' }).waitFor();
 
       await signIn(page, school.email, school.password);
       await page.getByTestId('sidebar-school').filter({ hasText: school.name }).waitFor();
@@ -125,9 +148,25 @@ describe('web interface against the local backend', () => {
       await page.waitForFunction((id) => localStorage.getItem('schoolId') === id, school.schoolId);
       assert.match(await page.evaluate(() => localStorage.getItem('appUserId') ?? ''), /^[0-9a-f-]{36}$/);
 
-      // A persisted session skips the sign-in form.
+      // A persisted session skips the sign-in form, and the menu keeps its place while the
+      // school's name is read: its top is recorded at every frame from the first one.
+      await page.getByRole('button', { name: 'Extinde meniul' }).click();
+      await page.addInitScript(() => {
+        const tops = (window.__menuTops = []);
+        const tick = () => {
+          const nav = document.querySelector('nav[aria-label="Meniu principal"]');
+          if (nav) tops.push(nav.getBoundingClientRect().top);
+          if (tops.length < 1000) requestAnimationFrame(tick);
+        };
+        requestAnimationFrame(tick);
+      });
       await page.goto(`${baseUrl}/login`);
       await page.waitForURL(`${baseUrl}/dashboard`);
+      await page.getByTestId('sidebar-school').filter({ hasText: school.name }).waitFor();
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      const tops = await page.evaluate(() => window.__menuTops);
+      assert.ok(tops.length > 0, 'the menu was drawn');
+      assert.deepEqual([...new Set(tops)], [tops[0]], 'the menu never moved');
     } finally {
       await close();
     }

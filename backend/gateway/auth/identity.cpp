@@ -25,10 +25,11 @@ db::Role role_of(const nlohmann::json& claims) {
 
 // Signing out or changing the password ends sessions; their tokens, though
 // still signed and unexpired, authorise nothing from then on.
-void require_live_session(App& app, const std::string& session_id) {
+void require_live_session(App& app, const std::string& session_id, const std::string& user_id) {
   if (!is_uuid(session_id)) throw SessionEnded();
   const bool live = app.sessions().is_live(session_id, [&] {
-    db::Transaction tx(app.pool(), db::Role::service_role, "{}", true);
+    // Counted against the user's own share of the pool, like the request itself.
+    db::Transaction tx(app.pool(), db::Role::service_role, "{}", true, db::user_caller(user_id));
     auto r = tx.exec("SELECT 1 FROM auth.sessions WHERE id = $1::uuid AND ended_at IS NULL", {session_id});
     tx.commit();
     return r.rows() == 1;
@@ -64,7 +65,7 @@ Identity identify(const httplib::Request& req, App& app, bool require_api_key) {
   id.session_id = id.claims.value("session_id", "");
   if (id.role == db::Role::authenticated && id.user_id.empty())
     throw ApiError(401, "PGRST301", "JWT of an authenticated caller without sub");
-  if (id.role == db::Role::authenticated && id.claims.contains("session_id")) require_live_session(app, id.session_id);
+  if (id.role == db::Role::authenticated && id.claims.contains("session_id")) require_live_session(app, id.session_id, id.user_id);
   return id;
 }
 

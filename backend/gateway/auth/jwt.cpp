@@ -1,6 +1,7 @@
 #include "auth/jwt.hpp"
 
 #include "auth/crypto.hpp"
+#include "core/json_reader.hpp"
 
 namespace gateway::jwt {
 
@@ -26,7 +27,7 @@ Verified verify(const std::string& token, const std::string& secret, long long n
     result.failure = Failure::malformed;
     return result;
   }
-  auto header_json = nlohmann::json::parse(*header, nullptr, false);
+  auto header_json = read_json(*header).value;
   if (!header_json.is_object() || header_json.value("alg", "") != "HS256") {
     result.failure = Failure::malformed;
     return result;
@@ -36,7 +37,7 @@ Verified verify(const std::string& token, const std::string& secret, long long n
     result.failure = Failure::bad_signature;
     return result;
   }
-  result.claims = nlohmann::json::parse(*payload, nullptr, false);
+  result.claims = read_json(*payload).value;
   if (!result.claims.is_object()) {
     result.failure = Failure::malformed;
     return result;

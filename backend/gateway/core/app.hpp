@@ -26,6 +26,7 @@ class App {
   SessionRegistry& sessions() { return sessions_; }
 
   std::shared_ptr<const db::SchemaCache> schema() const { return std::atomic_load(&schema_); }
+  bool schema_loaded() const { return schema_loaded_; }
   void reload_schema();
 
  private:
@@ -35,6 +36,7 @@ class App {
   RateLimiter rate_limiter_;
   SessionRegistry sessions_;
   std::shared_ptr<const db::SchemaCache> schema_;
+  std::atomic<bool> schema_loaded_{false};
 };
 
 }  // namespace gateway

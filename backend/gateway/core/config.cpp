@@ -58,6 +58,8 @@ Config load_config(const std::filesystem::path& file) {
   c.db_name = db.at("dbname").get<std::string>();
   c.db_user = db.at("user").get<std::string>();
   c.pool_size = j.value("pool_size", 12);
+  c.pool_per_caller = j.value("pool_per_caller", 0);
+  c.statement_timeout_ms = j.value("statement_timeout_ms", c.statement_timeout_ms);
   c.jwt_expiry_seconds = j.value("jwt_expiry_seconds", 3600);
   c.autoconfirm = j.value("autoconfirm", true);
   if (j.contains("rate_limits")) {

@@ -22,9 +22,11 @@ struct Config {
   std::vector<std::string> redirect_origins;  // further places e-mail links may lead back to (the desktop's deep links)
   bool allow_loopback_origins = false;        // any http://localhost:PORT or 127.0.0.1:PORT page (local backend only)
   std::filesystem::path tls_cert, tls_key, outbox, secrets_dir;
-  std::string db_host, db_name, db_user;
+  std::string db_host, db_name, db_user;  // db_host: an address, or the folder of the cluster's socket
   int db_port = 54322;
   int pool_size = 12;
+  int pool_per_caller = 0;           // connections one caller may hold at once (0: a third of the pool)
+  int statement_timeout_ms = 8000;   // per request statement
   int jwt_expiry_seconds = 3600;
   bool autoconfirm = true;
   RateLimits rate_limits;

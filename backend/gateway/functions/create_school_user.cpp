@@ -3,6 +3,7 @@
 #include "auth/accounts.hpp"
 #include "auth/identity.hpp"
 #include "auth/password.hpp"
+#include "core/json_reader.hpp"
 #include "core/log.hpp"
 #include "core/uuid.hpp"
 #include "http/http_util.hpp"
@@ -35,7 +36,7 @@ void run(App& app, const httplib::Request& req, httplib::Response& res) {
   }
   if (caller.role != db::Role::authenticated) fail(401, "Autentificare necesară.");
 
-  json body = json::parse(req.body, nullptr, false);
+  json body = read_json(req.body).value;
   if (!body.is_object()) fail(400, "Cererea nu este un obiect JSON.");
   const std::string school_id = required_text(body, "school_id");
   const std::string email = auth::normalize_email(required_text(body, "email"));

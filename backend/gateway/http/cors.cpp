@@ -13,17 +13,11 @@ constexpr const char* kAllowedHeaders =
 constexpr const char* kExposedHeaders = "Content-Range, Content-Location, Location, X-Supabase-Api-Version";
 }  // namespace
 
-void install_cors(httplib::Server& server, const Config& config) {
+ResponseStep install_cors(httplib::Server& server, const Config& config) {
   auto settings = std::make_shared<const Config>(config);
   auto allowed = [settings](const httplib::Request& req) {
     return origin_allowed(*settings, req.get_header_value("Origin"));
   };
-  server.set_post_routing_handler([allowed](const httplib::Request& req, httplib::Response& res) {
-    res.set_header("Vary", "Origin");
-    if (!allowed(req)) return;
-    res.set_header("Access-Control-Allow-Origin", req.get_header_value("Origin"));
-    res.set_header("Access-Control-Expose-Headers", kExposedHeaders);
-  });
   server.Options(".*", [allowed](const httplib::Request& req, httplib::Response& res) {
     res.status = 204;
     if (!allowed(req)) return;
@@ -31,6 +25,12 @@ void install_cors(httplib::Server& server, const Config& config) {
     res.set_header("Access-Control-Allow-Headers", kAllowedHeaders);
     res.set_header("Access-Control-Max-Age", "86400");
   });
+  return [allowed](const httplib::Request& req, httplib::Response& res) {
+    res.set_header("Vary", "Origin");
+    if (!allowed(req)) return;
+    res.set_header("Access-Control-Allow-Origin", req.get_header_value("Origin"));
+    res.set_header("Access-Control-Expose-Headers", kExposedHeaders);
+  };
 }
 
 }  // namespace gateway::http

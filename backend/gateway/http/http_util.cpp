@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "core/json_reader.hpp"
+
 namespace gateway::http {
 
 using nlohmann::json;
@@ -46,9 +48,11 @@ ApiError from_db_error(const db::DbError& e, bool anonymous) {
 
 json parse_body(const httplib::Request& req) {
   if (req.body.empty()) return json::object();
-  json body = json::parse(req.body, nullptr, false);
-  if (body.is_discarded()) throw ApiError(400, "PGRST102", "Empty or invalid json");
-  return body;
+  JsonRead read = read_json(req.body);
+  if (read.problem == JsonProblem::too_deep)
+    throw ApiError(400, "PGRST102", "The JSON body is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+  if (read.problem != JsonProblem::none) throw ApiError(400, "PGRST102", "Empty or invalid json");
+  return std::move(read.value);
 }
 
 long long now_seconds() {

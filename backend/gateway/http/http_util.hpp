@@ -23,7 +23,8 @@ void send_rest_error(httplib::Response& res, const ApiError& e);
 int status_for_sqlstate(const std::string& sqlstate, bool anonymous);
 ApiError from_db_error(const db::DbError& e, bool anonymous);
 
-// The request body as JSON; a body that does not parse is PGRST102.
+// The request body as JSON, read by the shared depth-checked reader; a body
+// that does not parse, or nests too deeply, is PGRST102 (400).
 nlohmann::json parse_body(const httplib::Request& req);
 
 long long now_seconds();

@@ -1,5 +1,7 @@
 #include "rest/rest_routes.hpp"
 
+#include <regex>
+
 #include "auth/identity.hpp"
 #include "http/error_redaction.hpp"
 #include "http/http_util.hpp"
@@ -30,14 +32,24 @@ void check_profile(const httplib::Request& req) {
   }
 }
 
+// The item range of a read, as the REST grammar has it: "Range: 0-9" (with
+// "Range-Unit: items" or no unit) or "Range: items=0-9". Byte ranges and other
+// units do not apply to a JSON answer and are ignored.
+std::optional<std::string> item_range(const httplib::Request& req) {
+  if (!req.has_header("Range")) return std::nullopt;
+  const std::string unit = req.get_header_value("Range-Unit");
+  if (!unit.empty() && unit != "items") return std::nullopt;
+  std::string range = req.get_header_value("Range");
+  if (range.rfind("items=", 0) == 0) range.erase(0, 6);
+  return range;
+}
+
 ReadOptions read_options(const httplib::Request& req, const Preferences& prefer) {
   ReadOptions o;
   o.count = prefer.count_exact;
   o.single = wants_single(req);
-  if (req.has_header("Range")) {
-    std::string range = req.get_header_value("Range");
-    if (range.rfind("items=", 0) == 0) range = range.substr(6);
-    auto [offset, limit] = parse_range_header(range);
+  if (const auto range = item_range(req)) {
+    auto [offset, limit] = parse_range_header(*range);
     o.range_offset = offset;
     o.range_limit = limit;
   }
@@ -97,15 +109,16 @@ std::vector<std::string> credentials_of(const httplib::Request& req) {
   return out;
 }
 
-// Every REST request: the caller, the schema and the answer's errors as
-// {code, message, details, hint}.
+// Every REST request on the table or function `name`: the caller, the schema
+// and the answer's errors as {code, message, details, hint}.
 template <typename Body>
-void guarded(App& app, const httplib::Request& req, httplib::Response& res, Body&& body) {
+void guarded(App& app, const httplib::Request& req, httplib::Response& res, const std::string& name, Body&& body) {
   Identity id;
   try {
     id = identify(req, app);
     check_profile(req);
-    require_no_nul(req.matches[1], "path");
+    require_no_nul(name, "path");
+    if (!app.schema_loaded()) throw db::unreachable_error();
     const auto cache = app.schema();
     body(id, *cache);
   } catch (const ApiError& e) {
@@ -115,10 +128,9 @@ void guarded(App& app, const httplib::Request& req, httplib::Response& res, Body
   }
 }
 
-void handle_table(App& app, const httplib::Request& req, httplib::Response& res) {
-  guarded(app, req, res, [&](const Identity& id, const db::SchemaCache& cache_ref) {
+void handle_table(App& app, const httplib::Request& req, httplib::Response& res, const std::string& table) {
+  guarded(app, req, res, table, [&](const Identity& id, const db::SchemaCache& cache_ref) {
     const db::SchemaCache* cache = &cache_ref;
-    const std::string table = req.matches[1];
     const ReadQuery query = parse_read_query(params_of(req));
     const Preferences prefer = parse_prefer(req.get_header_value("Prefer"));
     const bool single = wants_single(req);
@@ -155,10 +167,9 @@ void handle_table(App& app, const httplib::Request& req, httplib::Response& res)
   });
 }
 
-void handle_rpc(App& app, const httplib::Request& req, httplib::Response& res) {
-  guarded(app, req, res, [&](const Identity& id, const db::SchemaCache& cache_ref) {
+void handle_rpc(App& app, const httplib::Request& req, httplib::Response& res, const std::string& name) {
+  guarded(app, req, res, name, [&](const Identity& id, const db::SchemaCache& cache_ref) {
     const db::SchemaCache* cache = &cache_ref;
-    const std::string name = req.matches[1];
     const bool by_get = req.method == "GET" || req.method == "HEAD";
     json args = json::object();
     std::vector<std::string> arg_keys;
@@ -182,18 +193,44 @@ void handle_rpc(App& app, const httplib::Request& req, httplib::Response& res) {
   });
 }
 
+constexpr const char* kRpcRoute = R"(/rest/v1/rpc/([^/]+))";
+constexpr const char* kTableRoute = R"(/rest/v1/([^/]+))";
+
+const std::regex& rpc_route() {
+  static const std::regex route(kRpcRoute);
+  return route;
+}
+
+const std::regex& table_route() {
+  static const std::regex route(kTableRoute);
+  return route;
+}
+
 }  // namespace
 
 void register_routes(httplib::Server& server, App& app) {
-  const char* rpc = R"(/rest/v1/rpc/([^/]+))";
-  server.Post(rpc, [&app](const httplib::Request& req, httplib::Response& res) { handle_rpc(app, req, res); });
-  server.Get(rpc, [&app](const httplib::Request& req, httplib::Response& res) { handle_rpc(app, req, res); });
-  const char* table = R"(/rest/v1/([^/]+))";
-  auto handler = [&app](const httplib::Request& req, httplib::Response& res) { handle_table(app, req, res); };
-  server.Get(table, handler);
-  server.Post(table, handler);
-  server.Patch(table, handler);
-  server.Delete(table, handler);
+  auto rpc = [&app](const httplib::Request& req, httplib::Response& res) { handle_rpc(app, req, res, req.matches[1]); };
+  server.Post(kRpcRoute, rpc);
+  server.Get(kRpcRoute, rpc);
+  auto table = [&app](const httplib::Request& req, httplib::Response& res) { handle_table(app, req, res, req.matches[1]); };
+  server.Get(kTableRoute, table);
+  server.Post(kTableRoute, table);
+  server.Patch(kTableRoute, table);
+  server.Delete(kTableRoute, table);
+}
+
+bool answer_unrouted_read(App& app, const httplib::Request& req, httplib::Response& res) {
+  if (req.method != "GET" && req.method != "HEAD") return false;
+  std::smatch m;
+  if (std::regex_match(req.path, m, rpc_route())) {
+    handle_rpc(app, req, res, m[1]);
+    return true;
+  }
+  if (std::regex_match(req.path, m, table_route())) {
+    handle_table(app, req, res, m[1]);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace gateway::rest

@@ -1,18 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { signupErrorMessage } from './signupErrors';
 import { emptySignupFields, signupRecords, validateAdminStep, validateSchoolStep } from './signupForm';
-
-describe('sign-up errors', () => {
-  it.each([
-    [{ message: 'For security purposes, you can only request this after 37 seconds.' }, 'Prea multe încercări. Vă rugăm să așteptați 37 secunde înainte de a încerca din nou.'],
-    [{ message: 'you can only request this after a while' }, 'Prea multe încercări. Vă rugăm să așteptați 60 secunde înainte de a încerca din nou.'],
-    [{ message: 'email rate limit exceeded' }, 'Prea multe încercări. Vă rugăm să așteptați un minut înainte de a încerca din nou.'],
-    [new Error('Eroare la crearea școlii: CUI existent'), 'Eroare la crearea școlii: CUI existent'],
-    [{}, 'Eroare la înregistrare. Vă rugăm să încercați din nou.']
-  ])('%j', (error, message) => {
-    expect(signupErrorMessage(error)).toBe(message);
-  });
-});
 
 describe('sign-up form', () => {
   it('reports step 1 failures in field order, the first one being the name', () => {

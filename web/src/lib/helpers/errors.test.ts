@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { isDuplicateCnpError, networkErrorMessage, toUserMessage } from './errors';
+import { AuthApiError, AuthRetryableFetchError, AuthSessionMissingError, AuthWeakPasswordError } from '@supabase/supabase-js';
+import { isDuplicateCnpError, networkErrorMessage, sessionExpiredMessage, toUserMessage } from './errors';
 
 const fallback = 'A apărut o eroare. Vă rugăm să încercați din nou.';
 
@@ -31,6 +32,33 @@ describe('toUserMessage', () => {
     ['plain Error', new Error('User not authenticated'), 'User not authenticated'],
     ['plain object', { message: 'secret internals' }, fallback]
   ])('%s', (_name, error, message) => {
+    expect(toUserMessage(error)).toBe(message);
+  });
+
+  // The refusals the sign-in, sign-up and reset pages meet, as supabase-js hands them over.
+  it.each([
+    ['wrong password', new AuthApiError('Invalid login credentials', 400, 'invalid_credentials'), 'Email sau parolă incorectă.'],
+    ['not confirmed', new AuthApiError('Email not confirmed', 400, 'email_not_confirmed'), 'Adresa de email nu a fost confirmată. Deschideți linkul de confirmare primit pe email.'],
+    ['registered', new AuthApiError('User already registered', 422, 'user_already_exists'), 'Există deja un cont cu această adresă de email.'],
+    ['registered, hosted code', new AuthApiError('A user with this email address has already been registered', 422, 'email_exists'), 'Există deja un cont cu această adresă de email.'],
+    ['weak password', new AuthWeakPasswordError('Password should be at least 6 characters.', 422, ['length']), 'Parola este prea slabă. Folosiți cel puțin 8 caractere, cu litere mari, litere mici și cifre.'],
+    ['weak password, api', new AuthApiError('Password should be at least 6 characters.', 422, 'weak_password'), 'Parola este prea slabă. Folosiți cel puțin 8 caractere, cu litere mari, litere mici și cifre.'],
+    ['same password', new AuthApiError('New password should be different from the old password.', 422, 'same_password'), 'Parola nouă trebuie să fie diferită de cea veche.'],
+    ['bad address', new AuthApiError('Unable to validate email address: invalid format', 400, 'validation_failed'), 'Datele introduse nu sunt valide. Verificați adresa de email și parola.'],
+    ['deactivated', new AuthApiError('Contul este dezactivat. Contactați administratorul școlii.', 400, 'user_banned'), 'Contul este dezactivat. Contactați administratorul școlii.'],
+    ['expired link', new AuthApiError('Email link is invalid or has expired', 403, 'otp_expired'), 'Link-ul este invalid sau a expirat. Cereți unul nou.'],
+    ['expired session', new AuthApiError('Session from session_id claim in JWT does not exist', 403, 'session_not_found'), sessionExpiredMessage],
+    ['no session on reset', new AuthSessionMissingError(), sessionExpiredMessage],
+    ['e-mail wait', new AuthApiError('For security purposes, you can only request this after 37 seconds.', 429, 'over_email_send_rate_limit'), 'Prea multe încercări. Vă rugăm să așteptați 37 secunde înainte de a încerca din nou.'],
+    ['request limit', new AuthApiError('Request rate limit reached', 429, 'over_request_rate_limit'), 'Prea multe încercări. Vă rugăm să așteptați un minut înainte de a încerca din nou.'],
+    ['wait without a code', { message: 'For security purposes, you can only request this after 12 seconds.' }, 'Prea multe încercări. Vă rugăm să așteptați 12 secunde înainte de a încerca din nou.'],
+    ['wait without seconds', { message: 'you can only request this after a while' }, 'Prea multe încercări. Vă rugăm să așteptați 60 secunde înainte de a încerca din nou.'],
+    ['limit without a code', { message: 'email rate limit exceeded' }, 'Prea multe încercări. Vă rugăm să așteptați un minut înainte de a încerca din nou.'],
+    ['code on a plain object', { code: 'invalid_credentials', message: 'Invalid login credentials' }, 'Email sau parolă incorectă.'],
+    ['offline sign-in', new AuthRetryableFetchError('Failed to fetch', 0), networkErrorMessage],
+    ['unknown auth code', new AuthApiError('Something new happened', 400, 'brand_new_code'), fallback],
+    ['sign-up step', new Error('Eroare la crearea școlii: CUI existent'), 'Eroare la crearea școlii: CUI existent']
+  ])('auth: %s', (_name, error, message) => {
     expect(toUserMessage(error)).toBe(message);
   });
 

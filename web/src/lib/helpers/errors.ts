@@ -21,6 +21,69 @@ const uniqueConstraintMessages: ReadonlyArray<[string, string]> = [
   ['series_school_name_unique', 'Există deja o serie cu acest nume']
 ];
 
+export const sessionExpiredMessage = 'Sesiunea a expirat. Vă rugăm să vă autentificați din nou.';
+export const deactivatedAccountMessage = 'Contul este dezactivat. Contactați administratorul școlii.';
+const tooManyAttemptsMessage = 'Prea multe încercări. Vă rugăm să așteptați un minut înainte de a încerca din nou.';
+
+// Refusals of the authentication service (sign-in, sign-up, password reset), keyed on the
+// error's code. Its messages are English and never reach the user.
+const authCodeMessages: Record<string, string> = {
+  invalid_credentials: 'Email sau parolă incorectă.',
+  email_not_confirmed: 'Adresa de email nu a fost confirmată. Deschideți linkul de confirmare primit pe email.',
+  user_already_exists: 'Există deja un cont cu această adresă de email.',
+  email_exists: 'Există deja un cont cu această adresă de email.',
+  weak_password: 'Parola este prea slabă. Folosiți cel puțin 8 caractere, cu litere mari, litere mici și cifre.',
+  same_password: 'Parola nouă trebuie să fie diferită de cea veche.',
+  email_address_invalid: 'Adresa de email nu este validă.',
+  validation_failed: 'Datele introduse nu sunt valide. Verificați adresa de email și parola.',
+  user_banned: deactivatedAccountMessage,
+  otp_expired: 'Link-ul este invalid sau a expirat. Cereți unul nou.',
+  signup_disabled: 'Înregistrarea conturilor noi nu este disponibilă.',
+  email_provider_disabled: 'Înregistrarea conturilor noi nu este disponibilă.',
+  email_change_not_allowed: 'Schimbarea adresei de email nu este disponibilă.',
+  reauthentication_needed: sessionExpiredMessage,
+  session_not_found: sessionExpiredMessage,
+  session_expired: sessionExpiredMessage,
+  refresh_token_not_found: sessionExpiredMessage,
+  refresh_token_already_used: sessionExpiredMessage,
+  user_not_found: sessionExpiredMessage,
+  bad_jwt: sessionExpiredMessage,
+  no_authorization: sessionExpiredMessage,
+  request_timeout: 'Serverul nu a răspuns la timp. Vă rugăm să încercați din nou.',
+  over_request_rate_limit: tooManyAttemptsMessage,
+  over_email_send_rate_limit: tooManyAttemptsMessage
+};
+
+// The client's own refusals, which carry a name but no code.
+const authNameMessages: Record<string, string> = {
+  AuthSessionMissingError: sessionExpiredMessage,
+  AuthInvalidTokenResponseError: sessionExpiredMessage
+};
+
+// The rate-limit texts of the authentication service; the first names the wait in seconds.
+const waitPattern = /request this after (\d+) seconds?/;
+const rateLimitPattern = /request this after|rate limit/i;
+
+function rateLimitMessage(text: string): string | null {
+  const seconds = waitPattern.exec(text)?.[1];
+  if (seconds) return `Prea multe încercări. Vă rugăm să așteptați ${seconds} secunde înainte de a încerca din nou.`;
+  if (/request this after/.test(text)) return 'Prea multe încercări. Vă rugăm să așteptați 60 secunde înainte de a încerca din nou.';
+  return rateLimitPattern.test(text) ? tooManyAttemptsMessage : null;
+}
+
+function isAuthError(error: object): boolean {
+  return '__isAuthError' in error || (typeof (error as { name?: unknown }).name === 'string' && /^Auth[A-Za-z]*Error$/.test((error as { name: string }).name));
+}
+
+function authErrorMessage(error: object, code: unknown, text: string, fallback: string): string {
+  const rate = rateLimitMessage(text);
+  if (rate) return rate;
+  if (typeof code === 'string' && authCodeMessages[code]) return authCodeMessages[code];
+  const name = (error as { name?: unknown }).name;
+  if (typeof name === 'string' && authNameMessages[name]) return authNameMessages[name];
+  return fallback;
+}
+
 // Raised by the backend's own procedures with a message meant for the user.
 const passThroughCodes = new Set(['P0001', 'P0002', '22023', '55000']);
 
@@ -40,6 +103,14 @@ export function toUserMessage(error: unknown, fallback: string = defaultErrorMes
   const text = typeof message === 'string' && message.trim() !== '' ? message : '';
 
   if ((code === undefined || code === null || code === '') && networkPattern.test(text)) return networkErrorMessage;
+
+  // An authentication refusal is told by its code (its message is English), or by the
+  // rate-limit wording the service shares with plain objects.
+  if (isAuthError(error) || (typeof code === 'string' && authCodeMessages[code])) {
+    return authErrorMessage(error, code, text, fallback);
+  }
+  const rate = rateLimitMessage(text);
+  if (rate && (code === undefined || code === null || code === '')) return rate;
 
   if (typeof code === 'string' && backendCodePattern.test(code)) {
     if (code === '23505') {

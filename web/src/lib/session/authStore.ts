@@ -8,6 +8,7 @@ import { adminStore } from './adminStore';
 import { loadAnalyticsConsent, trackEvent } from '$lib/analytics/analytics';
 import { isDesktop } from '$lib/native/bridge';
 import { error as logError } from '$lib/helpers/logger';
+import { toUserMessage } from '$lib/helpers/errors';
 
 export interface AuthState {
   user: User | null;
@@ -118,12 +119,6 @@ function clearLocalState(): void {
 
 const accountExistsCodes = new Set(['user_already_exists', 'email_exists']);
 
-function accountError(error: { message?: string }): Error {
-  const message = error.message ?? '';
-  if (message.includes('request this after') || message.includes('rate limit')) return error as Error;
-  return new Error(`Eroare la crearea contului: ${message}`);
-}
-
 /**
  * The account of a sign-up. When the address already has one, a registration whose school step
  * failed earlier is taken up again by signing in with the same password; an account that already
@@ -142,13 +137,13 @@ async function createOrResumeAccount(admin: AdminSignup): Promise<User> {
     if (!data.user) throw new Error('Utilizatorul nu a fost creat');
     return data.user;
   }
-  if (!accountExistsCodes.has(error.code ?? '')) throw accountError(error);
+  if (!accountExistsCodes.has(error.code ?? '')) throw error;
   const resumed = await backendClient.auth.signInWithPassword({ email: admin.email, password: admin.password });
-  if (resumed.error || !resumed.data.user) throw accountError(error);
+  if (resumed.error || !resumed.data.user) throw error;
   const { schoolId } = await lookupAppUser(resumed.data.user.id);
   if (schoolId) {
     await backendClient.auth.signOut({ scope: 'local' }).catch(() => undefined);
-    throw accountError(error);
+    throw error;
   }
   return resumed.data.user;
 }
@@ -212,7 +207,7 @@ export const authStore = {
       admin_last_name: admin.last_name,
       admin_phone: admin.phone || null
     });
-    if (callError) throw new Error(`Eroare la crearea școlii: ${callError.message}`);
+    if (callError) throw new Error(`Eroare la crearea școlii: ${toUserMessage(callError)}`);
     const result = answer as { success?: boolean; school_id?: string; error?: string } | null;
     if (!result || result.success !== true) {
       throw new Error(`Eroare la crearea școlii: ${result?.error || 'Eroare necunoscută'}`);

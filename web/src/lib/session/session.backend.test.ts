@@ -65,7 +65,7 @@ describe.skipIf(!backendUrl || !anonKey)('session helpers against the local back
       { name: 'Dublură', address: 'x', city: 'x', county: 'Iași', phone: '+40712345678', email: `d.${email}` },
       { email, password: 'Parola123', first_name: 'Maria', last_name: 'Pop' }
     );
-    await expect(again).rejects.toThrow(/^(Eroare la crearea contului: |For security purposes|.*rate limit)/);
+    await expect(again).rejects.toMatchObject({ code: expect.stringMatching(/^(user_already_exists|over_request_rate_limit|over_email_send_rate_limit)$/) });
     vi.unstubAllGlobals();
   }, 60_000);
 
@@ -81,7 +81,7 @@ describe.skipIf(!backendUrl || !anonKey)('session helpers against the local back
     await backendClient.auth.signOut({ scope: 'local' });
 
     // Someone else with the address but another password is refused, and signed in nowhere.
-    await expect(authStore.signUp(school, { ...admin, password: 'AltaParola9' })).rejects.toThrow(/^Eroare la crearea contului: /);
+    await expect(authStore.signUp(school, { ...admin, password: 'AltaParola9' })).rejects.toMatchObject({ code: 'user_already_exists' });
     expect((await backendClient.auth.getSession()).data.session).toBeNull();
 
     const { schoolId, user } = await authStore.signUp(school, admin);
@@ -90,7 +90,7 @@ describe.skipIf(!backendUrl || !anonKey)('session helpers against the local back
     expect(data?.name).toBe('Școala Reluată');
 
     // Once the school exists, the same sign-up is refused as already registered and leaves no session.
-    await expect(authStore.signUp(school, admin)).rejects.toThrow(/^Eroare la crearea contului: /);
+    await expect(authStore.signUp(school, admin)).rejects.toMatchObject({ code: 'user_already_exists' });
     expect((await backendClient.auth.getSession()).data.session).toBeNull();
     vi.unstubAllGlobals();
   }, 60_000);
