@@ -67,4 +67,15 @@ describe.skipIf(!testBackendUrl || !testAnonKey)('home page data against the loc
     expect(again.length).toBeGreaterThan(0);
     vi.restoreAllMocks();
   }, 60_000);
+
+  it('says it is incomplete when only the payment totals fail, so no debt reads as 0 owed', async () => {
+    const { getDashboardData, invalidateDashboardCache } = await import('./dashboard');
+    invalidateDashboardCache();
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    // Another school's id: the counts answer 0 under the row rules, the totals are refused.
+    const answer = await getDashboardData(crypto.randomUUID());
+    expect(answer.stats).toEqual({ totalStudents: 0, activeStudents: 0, overduePayments: 0 });
+    expect(answer.incomplete).toBe(true);
+    vi.restoreAllMocks();
+  }, 60_000);
 });

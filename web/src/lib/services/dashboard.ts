@@ -45,7 +45,7 @@ export async function getDashboardData(schoolId: string): Promise<DashboardData>
   const data: DashboardData = {
     stats: { totalStudents: total.value, activeStudents: active.value, overduePayments: totals.overdueOutstanding },
     recentStudents: recent.value,
-    incomplete: total.failed || active.failed || recent.failed
+    incomplete: total.failed || active.failed || recent.failed || totals.failed
   };
   if (!data.incomplete) cache = { schoolId, fetchedAt: Date.now(), data };
   return data;
