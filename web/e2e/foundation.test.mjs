@@ -122,8 +122,12 @@ describe('web interface against the local backend', () => {
       // A wrong password reads in Romanian, never as the service's English text.
       await page.getByRole('alert').filter({ hasText: 'Email sau parolă incorectă.' }).waitFor();
 
+      // The dashboard is requested exactly once after signing in: a second navigation would abort the first.
+      const dashboardLoads = [];
+      page.on('request', (r) => { if (r.isNavigationRequest() && new URL(r.url()).pathname === '/dashboard') dashboardLoads.push(r); });
       await signIn(page, school.email, school.password);
       await page.getByTestId('sidebar-school').filter({ hasText: school.name }).waitFor();
+      assert.equal(dashboardLoads.length, 1);
       const nav = page.getByRole('navigation', { name: 'Meniu principal' });
       for (const [label, path, heading] of menu) {
         await nav.getByRole('link', { name: label }).click();
