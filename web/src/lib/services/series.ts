@@ -3,6 +3,7 @@
 import { backendClient } from '$lib/session/backendClient';
 import { error as logError } from '$lib/helpers/logger';
 import { buildSchoolSettings, type SchoolSettings } from '$lib/settings/schoolSettings';
+import { capacityOrNull } from '$lib/series/seriesRules';
 import { fetchAllPages, fetchByIds, type ReadAnswer } from './paging';
 
 export type GroupSettings = SchoolSettings['group_settings'];
@@ -272,13 +273,6 @@ export function getGroup(schoolId: string, id: string): Promise<Result<GroupRow 
     if (error) throw error;
     return { ...group, student_count: count ?? 0 };
   });
-}
-
-/** A whole capacity of at least 1, or null for unlimited (empty, 0 or not a number). */
-export function capacityOrNull(value: number | string | null | undefined): number | null {
-  if (value === null || value === undefined || value === '') return null;
-  const number = Number(value);
-  return Number.isFinite(number) && number > 0 ? number : null;
 }
 
 export function createGroup(fields: GroupFields, schoolId: string | null | undefined): Promise<Result<GroupRow>> {
