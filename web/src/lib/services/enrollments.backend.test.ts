@@ -77,6 +77,19 @@ describe.skipIf(!backendUrl || !anonKey)('series, groups and enrolments against 
     must(await client.from('schools').update({ settings: {} }).eq('id', schoolId));
   });
 
+  it('opens exactly one group for two enrolments into a full group at once', async () => {
+    const created = must(await series.createSeries({ name: 'Seria Dublă', category: 'B', start_date: '2026-02-01' }, schoolId));
+    const [first] = must(await series.getGroupsForSeries(created.id));
+    must(await series.updateGroup(first.id, { max_capacity: 1 }));
+    must(await enrollments.createEnrollment(schoolId, { student_id: studentIds[0], category_id: categoryId, group_id: first.id }));
+    const both = await Promise.all(
+      [studentIds[1], studentIds[2]].map((id) => enrollments.createEnrollment(schoolId, { student_id: id, category_id: categoryId, group_id: first.id }))
+    );
+    const groups = must(await series.getGroupsForSeries(created.id));
+    expect(groups.map((g) => g.group_number)).toEqual([1, 2]);
+    expect(both.map((answer) => must(answer).group_id)).toEqual([groups[1].id, groups[1].id]);
+  });
+
   it('proposes the next enrolment number by the shared rule and archives with an audit record', async () => {
     for (const [i, number] of ['B/7', '12', 'x'].entries()) {
       must(await enrollments.createEnrollment(schoolId, { student_id: studentIds[3], category_id: categoryId, enrollment_number: number, enrollment_date: `2026-03-0${i + 1}` }));
@@ -119,6 +132,20 @@ describe.skipIf(!backendUrl || !anonKey)('series, groups and enrolments against 
     await expect(saveStudent({ values: { ...values, first_name: 'Alta' }, schoolId })).rejects.toThrow('CNP deja înregistrat în această școală');
     // Its own row is no duplicate when the student is edited.
     await expect(saveStudent({ values, schoolId, studentId: saved.id as string })).resolves.toEqual(expect.objectContaining({ id: saved.id }));
+  });
+
+  it('keeps one of two students saved with the same CNP at once', async () => {
+    const { saveStudent } = await import('$lib/students/saveStudent');
+    const { startValues } = await import('$lib/students/studentFormRules');
+    const code = cnp('196061212345');
+    const answers = await Promise.allSettled(
+      ['Unu', 'Doi'].map((name) => saveStudent({ values: { ...startValues(null), first_name: name, last_name: 'Dublu', cnp: code }, schoolId }))
+    );
+    expect(answers.map((a) => a.status).sort()).toEqual(['fulfilled', 'rejected']);
+    const refused = answers.find((a) => a.status === 'rejected') as PromiseRejectedResult;
+    expect(refused.reason.message).toBe('CNP deja înregistrat în această școală');
+    const { count } = await client.from('students').select('id', { count: 'exact', head: true }).eq('school_id', schoolId).eq('cnp', code);
+    expect(count).toBe(1);
   });
 
   it('withdraws an enrolment and restores it, with the preview of what is cancelled', async () => {

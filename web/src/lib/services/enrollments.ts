@@ -10,7 +10,7 @@ import { nextRegistrationNumber } from '$lib/helpers/registrationNumber';
 import { showToast } from '$lib/stores/toasts';
 import { computeWithdrawalPreview, type PreviewInstallmentRow, type WithdrawalPreview } from '$lib/enrollments/rules';
 import { fetchAllPages, type ReadAnswer } from './paging';
-import { autoCreateNextGroup, checkGroupCapacity, getSchoolGroupSettings, type Result } from './series';
+import { checkGroupCapacity, getSchoolGroupSettings, nextGroupWithRoom, type Result } from './series';
 
 export type { Result };
 
@@ -109,18 +109,20 @@ export function getStudentEnrollments(schoolId: string, studentId: string): Prom
 }
 
 /**
- * The group an enrolment goes into: the chosen one, or the series' next group when the chosen
- * one is full and the school opens groups by itself. Any failure keeps the chosen group.
+ * The group an enrolment goes into: the chosen one, or, when it is full and the school opens
+ * groups by itself, the series' next group with room (opened by the backend when there is
+ * none; the series is locked meanwhile, so two enrolments into one full group open one group).
+ * Any failure keeps the chosen group.
  */
 export async function groupWithRoom(groupId: string, schoolId: string): Promise<string> {
   const capacity = await checkGroupCapacity(groupId);
   if (capacity.error || !capacity.data?.isAtCapacity || !capacity.data.seriesId) return groupId;
   const settings = await getSchoolGroupSettings(schoolId);
   if (settings.error || !settings.data?.auto_create_groups) return groupId;
-  const created = await autoCreateNextGroup(capacity.data.seriesId, schoolId, settings.data.max_students_per_group || null);
-  if (created.error || !created.data) return groupId;
-  showToast(`Grupa ${created.data.group_number} a fost creată automat`, 'info');
-  return created.data.id;
+  const next = await nextGroupWithRoom(groupId, schoolId, settings.data.max_students_per_group || null);
+  if (next.error || !next.data || next.data.id === groupId) return groupId;
+  showToast(`Grupa ${next.data.group_number} a fost creată automat`, 'info');
+  return next.data.id;
 }
 
 export function createEnrollment(schoolId: string, fields: EnrollmentFields): Promise<Result<EnrollmentRow>> {

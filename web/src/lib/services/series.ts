@@ -344,6 +344,17 @@ export function autoCreateNextGroup(seriesId: string, schoolId: string, capacity
   });
 }
 
+/** The chosen group while it has room, else the series' next group with room, opened when there is none. */
+export function nextGroupWithRoom(groupId: string, schoolId: string, capacity: number | null | undefined): Promise<Result<GroupRow>> {
+  return attempt('nextGroupWithRoom', async () => {
+    const id = must(
+      await backendClient.rpc('next_group_with_room', { p_group_id: groupId, p_school_id: schoolId, p_max_capacity: capacity || null })
+    ) as string | null;
+    if (!id) throw new Error('No group ID returned from next_group_with_room');
+    return must(await backendClient.from('groups').select('*').eq('id', id).single()) as GroupRow;
+  });
+}
+
 export interface GroupHistoryRow {
   id: string;
   student_id: string;
