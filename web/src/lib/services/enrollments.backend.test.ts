@@ -27,7 +27,8 @@ describe.skipIf(!backendUrl || !anonKey)('series, groups and enrolments against 
     const school = await registerSchool(`Școala Serii ${Date.now().toString(36)}`, 'series');
     schoolId = school.schoolId;
     client = (await import('$lib/session/backendClient')).backendClient;
-    must(await client.auth.signInWithPassword({ email: school.email, password: school.password }));
+    const signedIn = await client.auth.signInWithPassword({ email: school.email, password: school.password });
+    if (signedIn.error) throw signedIn.error;
     series = await import('./series');
     enrollments = await import('./enrollments');
     categoryId = (must(
