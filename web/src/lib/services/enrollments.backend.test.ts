@@ -1,8 +1,11 @@
 // Series, groups, enrolments and the student form's save against the real local backend
 // (skipped when none was named at build time).
-import { beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { anonKey, backendUrl, registerSchool } from '../../testing/registerSchool';
 import type { StudentValues } from '$lib/students/studentFormRules';
+
+// Each test makes a series of real requests; on a busy machine that takes more than the default.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
 
 function must<T>(answer: { data: T | null; error: unknown }): T {
   if (answer.error) throw answer.error;
