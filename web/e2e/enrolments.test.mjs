@@ -11,8 +11,14 @@ function cnp(first12) {
   const sum = [...first12].reduce((acc, digit, i) => acc + Number(digit) * WEIGHTS[i], 0);
   return first12 + (sum % 11 === 10 ? 1 : sum % 11);
 }
-/** A valid CNP of a man born on 3 March 1990 in Bucharest sector 3 that no demo student has. */
-const freshCnp = () => cnp(`19003034300${String(Date.now() % 10)}`.slice(0, 11) + String(Math.floor(Math.random() * 10)));
+/** A valid CNP of a man born on 3 March 1990 in Bucharest sector 3 that no student of the school has. */
+function freshCnp(schoolId) {
+  for (;;) {
+    const code = cnp(`190030343${String(Math.floor(Math.random() * 1000)).padStart(3, '0')}`);
+    const taken = sqlRows(`SELECT count(*) FROM public.students WHERE school_id = ${quote(schoolId)} AND cnp = ${quote(code)};`)[0][0];
+    if (taken === '0') return code;
+  }
+}
 
 describe('series, groups and the student form', () => {
   let demo;
@@ -64,7 +70,7 @@ describe('series, groups and the student form', () => {
   });
 
   it('reads a CNP while typing, saves a student with the default service and refuses the same CNP again', async () => {
-    const code = freshCnp();
+    const code = freshCnp(schoolId);
     const { page, close, errors } = await openPage();
     try {
       await signIn(page, demo.DEMO_LOGIN, demo.DEMO_PASSWORD);
@@ -78,7 +84,10 @@ describe('series, groups and the student form', () => {
       assert.equal(await page.getByLabel('Data Nașterii').inputValue(), '03.03.1990');
       assert.equal(await page.getByLabel('Județul Nașterii').inputValue(), 'București');
       await page.getByRole('button', { name: 'Adaugă Cursant' }).click();
-      await page.getByText('Cursant adăugat cu succes!').waitFor();
+      const saved = page.getByText('Cursant adăugat cu succes!');
+      const refused = page.getByRole('alert').filter({ hasText: 'Eroare la salvare' });
+      await saved.or(refused).waitFor();
+      assert.equal(await refused.count(), 0, await refused.allInnerTexts().then((texts) => texts.join(' ')));
 
       const [student] = sqlRows(`SELECT id, enrollment_number FROM public.students WHERE school_id = ${quote(schoolId)} AND cnp = ${quote(code)} AND deleted_at IS NULL;`);
       assert.ok(student, 'the student is stored');
