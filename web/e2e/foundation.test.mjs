@@ -1,7 +1,7 @@
 // End to end: the interface in Chromium against the local backend.
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser } from './browser.mjs';
+import { openPage, signIn } from './session.mjs';
 import { backendUrl, baseUrl, linkIn, registerSchool, runSql, uniqueEmail, waitForMail } from './backend.mjs';
 
 const menu = [
@@ -12,23 +12,6 @@ const menu = [
   ['Rapoarte', '/dashboard/reports', 'Rapoarte'],
   ['Setări', '/dashboard/settings', 'Setări']
 ];
-
-async function openPage() {
-  const browser = await launchBrowser({ backendUrl });
-  const page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  return { ...browser, page, errors };
-}
-
-async function signIn(page, email, password) {
-  await page.goto(`${baseUrl}/login`);
-  await page.getByPlaceholder('Adresa de email').fill(email);
-  await page.getByPlaceholder('Parolă').fill(password);
-  await page.getByPlaceholder('Parolă').press('Enter');
-  await page.waitForURL(`${baseUrl}/dashboard`);
-  await page.getByRole('navigation', { name: 'Meniu principal' }).getByRole('link', { name: 'Cursanți' }).waitFor();
-}
 
 describe('web interface against the local backend', () => {
   let school;
