@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { toBani } from '$lib/helpers/money';
-import { discountAmount, finalPrice, pickDefaultEnrollment, planInstallments, storedDiscount } from './paymentStructure';
+import { discountAmount, finalPrice, planInstallments, storedDiscount } from './paymentStructure';
 
 const plan = (...percents: number[]) => percents.map((percent, i) => ({ label: `Rata ${i + 1}`, percent, due_days: i * 30 }));
 const none = { enabled: false, kind: 'percentage' as const, value: 0 };
@@ -45,12 +45,4 @@ describe('first payment structure', () => {
     expect(finalPrice(1000, none)).toBe(1000);
   });
 
-  it.each([
-    ['two open need a choice', ['active', 'pending'], { id: null, needsChoice: true }],
-    ['one withdrawn, one active', ['withdrawn', 'active'], { id: 'e1', needsChoice: false }],
-    ['none', [], { id: null, needsChoice: false }],
-    ['only withdrawn', ['withdrawn'], { id: null, needsChoice: false }]
-  ])('default enrolment: %s', (_name, statuses, expected) => {
-    expect(pickDefaultEnrollment(statuses.map((status, i) => ({ id: `e${i}`, status })))).toEqual(expected);
-  });
 });

@@ -50,14 +50,3 @@ export function planInstallments(price: number, plan: PresetInstallment[], start
   return amounts.map((amount, index) => ({ amount, due_date: dueDates[index] }));
 }
 
-export interface EnrollmentChoice {
-  id: string;
-  status: string | null;
-}
-
-/** The enrolment a structure is for: the only one not withdrawn, or a choice is needed. */
-export function pickDefaultEnrollment(enrollments: readonly EnrollmentChoice[]): { id: string | null; needsChoice: boolean } {
-  const open = enrollments.filter((row) => row.status !== 'withdrawn');
-  if (open.length === 1) return { id: open[0].id, needsChoice: false };
-  return { id: null, needsChoice: open.length > 1 };
-}

@@ -1,5 +1,5 @@
-// The student file's reads: the student, the codes of its active services, its main service,
-// staff and group, its group history, its invoices with their instalments.
+// The student file's reads: the student, the codes of its active services, its main service
+// and staff, its invoices with their instalments.
 import { backendClient } from '$lib/session/backendClient';
 import { fetchAllPages, type ReadAnswer } from './paging';
 import { fetchAllInstallments } from './payments';
@@ -57,41 +57,6 @@ export interface CategoryRef {
 }
 
 export const readCategory = (schoolId: string, id: string) => readById<CategoryRef>('categories', schoolId, id);
-export const readInstructor = (schoolId: string, id: string) =>
-  readById<{ id: string; first_name: string; last_name: string }>('instructors', schoolId, id);
-
-export interface GroupWithSeries {
-  id: string;
-  name: string;
-  series_id: string | null;
-  series: { id: string; name: string } | null;
-}
-
-export const readGroup = (schoolId: string, id: string) =>
-  readById<GroupWithSeries>('groups', schoolId, id, 'id, name, series_id, series:series(id, name)');
-
-export interface GroupHistoryRow {
-  id: string;
-  assigned_at: string;
-  left_at: string | null;
-  group: { id: string; name: string; series: { id: string; name: string } | null } | null;
-}
-
-/** The student's group history in the school's groups, newest assignment first. */
-export function readGroupHistory(schoolId: string, studentId: string): Promise<GroupHistoryRow[]> {
-  return fetchAllPages<GroupHistoryRow>(
-    (from, to) =>
-      backendClient
-        .from('student_group_history')
-        .select('id, assigned_at, left_at, group:groups!inner(id, name, school_id, series:series(id, name))')
-        .eq('school_id', schoolId)
-        .eq('student_id', studentId)
-        .eq('group.school_id', schoolId)
-        .order('assigned_at', { ascending: false })
-        .order('id', { ascending: true })
-        .range(from, to) as PromiseLike<ReadAnswer<GroupHistoryRow>>
-  );
-}
 
 export interface StudentInvoice {
   id: string;
@@ -158,22 +123,3 @@ export async function readNewestEnrollmentInvoice(schoolId: string, enrollmentId
   return ((data ?? []) as StudentInvoice[])[0] ?? null;
 }
 
-export interface EnrollmentPriceChoice {
-  id: string;
-  status: string | null;
-  category: CategoryRef | null;
-}
-
-/** The student's live enrolments with their services, newest enrolment date first. */
-export async function readEnrollmentChoices(schoolId: string, studentId: string): Promise<EnrollmentPriceChoice[]> {
-  const { data, error } = await backendClient
-    .from('student_enrollments')
-    .select('id, status, category:categories(id, code, name, base_price)')
-    .eq('school_id', schoolId)
-    .eq('student_id', studentId)
-    .is('deleted_at', null)
-    .order('enrollment_date', { ascending: false })
-    .order('created_at', { ascending: false });
-  if (error) throw error;
-  return (data ?? []) as unknown as EnrollmentPriceChoice[];
-}
