@@ -92,9 +92,25 @@ describe('web interface against the local backend', () => {
     }
   });
 
+  it('shows the start spinner before the scripts have loaded', async () => {
+    const { page, close } = await openPage();
+    try {
+      await page.route('**/_app/**/*.js', (route) => route.abort());
+      await page.goto(`${baseUrl}/login`);
+      await page.getByText('Se încarcă...').waitFor();
+    } finally {
+      await close();
+    }
+  });
+
   it('keeps a signed-out visitor out, signs in and leads to every area', async () => {
     const { page, close } = await openPage();
     try {
+      // The start page leads on to the sign-in page, whose form replaces the entry page's spinner.
+      await page.goto(`${baseUrl}/`);
+      await page.waitForURL(`${baseUrl}/login`);
+      await page.getByPlaceholder('Adresa de email').waitFor();
+      assert.equal(await page.locator('#boot').count(), 0);
       await page.goto(`${baseUrl}/dashboard/series`);
       await page.waitForURL(`${baseUrl}/login`);
 
