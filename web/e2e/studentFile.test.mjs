@@ -1,11 +1,12 @@
 // End to end: the student file on the demo school — header and tabs, a payment spread over two
 // instalments, an amount over the outstanding total refused, a payment raced from two pages,
-// and the first payment structure of a student without invoices priced from its enrolment.
+// the home page's overdue figure after a payment, and the first payment structure of a student
+// without invoices priced from its enrolment.
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { openPage, signIn } from './session.mjs';
-import { backendCommand, baseUrl, runSql, sqlRows, todayInBucharest } from './backend.mjs';
+import { backendCommand, baseUrl, parseRon, runSql, sqlRows, todayInBucharest } from './backend.mjs';
 
 const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
 const bani = (value) => Math.round(Number(value) * 100);
@@ -107,6 +108,43 @@ describe('student file', () => {
                  WHERE p.student_invoice_id = ${quote(invoice.id)} AND p.voided_at IS NULL), total_price
           FROM public.student_invoices WHERE id = ${quote(invoice.id)};`)[0];
       assert.ok(bani(allocated) <= bani(total));
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  it('a payment on an overdue instalment lowers the home page\u2019s overdue figure at once', async () => {
+    const today = todayInBucharest();
+    const [studentId, number, rowId, remainder] = sqlRows(`
+      SELECT i.student_id, i.invoice_number, p.id, p.amount - p.paid_amount FROM public.payment_schedule p
+        JOIN public.student_invoices i ON i.id = p.student_invoice_id AND i.deleted_at IS NULL
+        JOIN public.students s ON s.id = i.student_id AND s.deleted_at IS NULL
+       WHERE p.school_id = ${quote(schoolId)} AND p.deleted_at IS NULL AND p.status <> 'cancelled'
+         AND p.paid_amount < p.amount AND p.due_date < ${quote(today)}
+         AND NOT EXISTS (SELECT 1 FROM public.payment_schedule e WHERE e.student_invoice_id = i.id AND e.deleted_at IS NULL
+                          AND e.status <> 'cancelled' AND e.paid_amount < e.amount
+                          AND (e.due_date, e.installment_number) < (p.due_date, p.installment_number))
+       ORDER BY i.invoice_number LIMIT 1;`)[0];
+    const { page, close, errors } = await openPage();
+    try {
+      await signIn(page, demo.DEMO_LOGIN, demo.DEMO_PASSWORD);
+      const figure = page.getByTestId('stat-overdue-payments');
+      await figure.waitFor();
+      const before = bani(parseRon(await figure.innerText()));
+      await openPaymentsTab(page, studentId);
+      const card = page.getByRole('article', { name: `Factură ${number}` });
+      await card.getByTestId('installment-row').filter({ hasText: 'Restanță' }).first().getByRole('button', { name: 'Înregistrează plata' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Înregistrează plată' });
+      await dialog.getByRole('button', { name: 'Înregistrează plata' }).click();
+      await dialog.waitFor({ state: 'detached' });
+      assert.equal(sqlRows(`SELECT status FROM public.payment_schedule WHERE id = ${quote(rowId)};`)[0][0], 'paid');
+      await page.getByRole('navigation', { name: 'Meniu principal' }).getByRole('link', { name: 'Panou Principal' }).click();
+      await page.waitForURL(`${baseUrl}/dashboard`);
+      await page.waitForFunction(
+        ([id, expected]) => document.querySelector(`[data-testid="${id}"]`)?.textContent?.trim() === expected,
+        ['stat-overdue-payments', ron(before - bani(remainder))]
+      );
       assert.deepEqual(errors, []);
     } finally {
       await close();
