@@ -10,7 +10,9 @@ const settings = {
   backendUrl: process.env.PUBLIC_BACKEND_URL ?? '',
   backendAnonKey: process.env.PUBLIC_BACKEND_ANON_KEY ?? '',
   crispWebsiteId: process.env.PUBLIC_CRISP_WEBSITE_ID ?? '',
-  crispHost: process.env.PUBLIC_CRISP_HOST ?? ''
+  crispHost: process.env.PUBLIC_CRISP_HOST ?? '',
+  analyticsUrl: process.env.PUBLIC_ANALYTICS_URL ?? '',
+  analyticsKey: process.env.PUBLIC_ANALYTICS_KEY ?? ''
 };
 
 export default defineConfig({
