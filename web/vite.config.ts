@@ -12,7 +12,8 @@ const settings = {
   crispWebsiteId: process.env.PUBLIC_CRISP_WEBSITE_ID ?? '',
   crispHost: process.env.PUBLIC_CRISP_HOST ?? '',
   analyticsUrl: process.env.PUBLIC_ANALYTICS_URL ?? '',
-  analyticsKey: process.env.PUBLIC_ANALYTICS_KEY ?? ''
+  analyticsKey: process.env.PUBLIC_ANALYTICS_KEY ?? '',
+  stagingProjectRef: process.env.PUBLIC_STAGING_PROJECT_REF ?? ''
 };
 
 export default defineConfig({

@@ -7,11 +7,12 @@ declare const __SARVELIN_SETTINGS__: {
   crispHost: string;
   analyticsUrl: string;
   analyticsKey: string;
+  stagingProjectRef: string;
 };
 
 const settings =
   typeof __SARVELIN_SETTINGS__ === 'undefined'
-    ? { backendUrl: '', backendAnonKey: '', crispWebsiteId: '', crispHost: '', analyticsUrl: '', analyticsKey: '' }
+    ? { backendUrl: '', backendAnonKey: '', crispWebsiteId: '', crispHost: '', analyticsUrl: '', analyticsKey: '', stagingProjectRef: '' }
     : __SARVELIN_SETTINGS__;
 
 /** The application version, the same as the desktop program's. */
@@ -26,3 +27,5 @@ export const crispHost = settings.crispHost || 'https://client.crisp.chat';
 export const analyticsUrl = settings.analyticsUrl || `${backendUrl}/analytics/v1/events`;
 /** The analytics application key: a letter, "-", a two-letter region, "-", ten digits. */
 export const analyticsKey = settings.analyticsKey || 'A-EU-0000000000';
+/** The project reference of the staging backend; a backend address holding it marks a staging build. */
+export const stagingProjectRef = settings.stagingProjectRef;
