@@ -1,6 +1,6 @@
 // The school's services (one licence category code each, with price, hours and contract).
 import { backendClient } from '$lib/session/backendClient';
-import { fetchAllPages, type ReadAnswer } from './paging';
+import { fetchAllRows } from './schoolRows';
 
 export type ContractTemplate = 'training_contract' | 'supplementary_hours_contract';
 
@@ -30,17 +30,7 @@ export const serviceHasEnrollmentsMessage = 'Serviciul are cursanți înscriși 
 
 /** The school's services that are not deleted, active and inactive, by code. */
 export function getCategories(schoolId: string): Promise<CategoryRow[]> {
-  return fetchAllPages<CategoryRow>(
-    (from, to) =>
-      backendClient
-        .from('categories')
-        .select('*')
-        .eq('school_id', schoolId)
-        .is('deleted_at', null)
-        .order('code', { ascending: true })
-        .order('id', { ascending: true })
-        .range(from, to) as PromiseLike<ReadAnswer<CategoryRow>>
-  );
+  return fetchAllRows<CategoryRow>('categories', schoolId, '*', undefined, [['code', true]]);
 }
 
 /** The codes of the school's active services, each once, in the order read. */

@@ -1,6 +1,6 @@
 // The school's driving instructors and theory teachers (one table, told apart by their flags).
 import { backendClient } from '$lib/session/backendClient';
-import { fetchAllPages, type ReadAnswer } from './paging';
+import { fetchAllRows } from './schoolRows';
 
 export interface InstructorRow {
   id: string;
@@ -17,17 +17,7 @@ export interface InstructorRow {
 
 /** Instructors and theory teachers that are not deleted, by last name. */
 export function getInstructors(schoolId: string): Promise<InstructorRow[]> {
-  return fetchAllPages<InstructorRow>(
-    (from, to) =>
-      backendClient
-        .from('instructors')
-        .select('*')
-        .eq('school_id', schoolId)
-        .is('deleted_at', null)
-        .order('last_name', { ascending: true })
-        .order('id', { ascending: true })
-        .range(from, to) as PromiseLike<ReadAnswer<InstructorRow>>
-  );
+  return fetchAllRows<InstructorRow>('instructors', schoolId, '*', undefined, [['last_name', true]]);
 }
 
 export async function createInstructor(values: Record<string, unknown> & { school_id: string }): Promise<InstructorRow> {

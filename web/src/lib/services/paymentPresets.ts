@@ -3,7 +3,7 @@
 // the school's other presets in the same statement.
 import { backendClient } from '$lib/session/backendClient';
 import type { PresetInstallment } from '$lib/helpers/money';
-import { fetchAllPages, type ReadAnswer } from './paging';
+import { fetchAllRows } from './schoolRows';
 
 export interface PaymentPresetRow {
   id: string;
@@ -23,18 +23,10 @@ export const presetNotDeletedMessage = 'Presetul nu a putut fi șters';
 
 /** The school's presets that are not deleted: the default first, then newest first. */
 export function getPaymentPresets(schoolId: string): Promise<PaymentPresetRow[]> {
-  return fetchAllPages<PaymentPresetRow>(
-    (from, to) =>
-      backendClient
-        .from('payment_presets')
-        .select('*')
-        .eq('school_id', schoolId)
-        .is('deleted_at', null)
-        .order('is_default', { ascending: false })
-        .order('created_at', { ascending: false })
-        .order('id', { ascending: true })
-        .range(from, to) as PromiseLike<ReadAnswer<PaymentPresetRow>>
-  );
+  return fetchAllRows<PaymentPresetRow>('payment_presets', schoolId, '*', undefined, [
+    ['is_default', false],
+    ['created_at', false]
+  ]);
 }
 
 /** A new preset, active; answers its id. */

@@ -1,24 +1,6 @@
 // The settings data service against the real local backend (skipped when none was named at build time).
 import { describe, expect, it } from 'vitest';
-import { createClient } from '@supabase/supabase-js';
-
-const backendUrl = process.env.PUBLIC_BACKEND_URL ?? '';
-const anonKey = process.env.PUBLIC_BACKEND_ANON_KEY ?? '';
-
-async function registerSchool(name: string) {
-  const client = createClient(backendUrl, anonKey, { auth: { persistSession: false, autoRefreshToken: false } });
-  const email = `unit.${Date.now().toString(36)}${Math.random().toString(36).slice(2, 6)}@e2e.sarvelin.test`;
-  const password = 'Parola123';
-  const { data, error } = await client.auth.signUp({ email, password });
-  if (error || !data.user) throw error ?? new Error('no user');
-  const { data: answer, error: callError } = await client.rpc('signup_school_and_admin', {
-    school_name: name, school_cui: null, school_reg_com: null, school_address: 'Str. 1', school_city: 'Arad',
-    school_county: 'Arad', school_phone: '+40712345678', school_email: `s.${email}`, admin_auth_id: data.user.id,
-    admin_email: email, admin_first_name: 'Ion', admin_last_name: 'Unit', admin_phone: null
-  });
-  if (callError || !answer?.success) throw callError ?? new Error(answer?.error);
-  return { email, password, schoolId: answer.school_id as string };
-}
+import { anonKey, backendUrl, registerSchool } from '../../testing/registerSchool';
 
 const service = (code: string, name: string, is_active = true) => ({
   code,

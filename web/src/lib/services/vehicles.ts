@@ -1,6 +1,6 @@
 // The school's vehicles and trailers.
 import { backendClient } from '$lib/session/backendClient';
-import { fetchAllPages, type ReadAnswer } from './paging';
+import { fetchAllRows } from './schoolRows';
 
 export interface VehicleRow {
   id: string;
@@ -15,17 +15,7 @@ export interface VehicleRow {
 
 /** Vehicles and trailers that are not deleted, by registration number. */
 export function getVehicles(schoolId: string): Promise<VehicleRow[]> {
-  return fetchAllPages<VehicleRow>(
-    (from, to) =>
-      backendClient
-        .from('vehicles')
-        .select('*')
-        .eq('school_id', schoolId)
-        .is('deleted_at', null)
-        .order('registration_number', { ascending: true })
-        .order('id', { ascending: true })
-        .range(from, to) as PromiseLike<ReadAnswer<VehicleRow>>
-  );
+  return fetchAllRows<VehicleRow>('vehicles', schoolId, '*', undefined, [['registration_number', true]]);
 }
 
 export async function createVehicle(values: Record<string, unknown> & { school_id: string }): Promise<VehicleRow> {
