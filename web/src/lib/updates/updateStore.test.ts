@@ -161,7 +161,7 @@ describe('installation', () => {
     const store = makeStore(invoke);
     await store.checkNow();
     await store.install();
-    const calls = invoke.mock.calls.map(([cmd]: [string]) => cmd);
+    const calls = invoke.mock.calls.map(([cmd]: unknown[]) => cmd);
     expect(calls).toEqual(['check_for_updates', 'install_update', 'plugin:process|restart']);
     expect(get(store).phase).toBe('downloading');
   });
@@ -184,7 +184,7 @@ describe('installation', () => {
     // The panel's main button now reads "Reîncearcă" (the message is not empty) and installs again.
     await store.install();
     expect(attempts).toBe(2);
-    expect(invoke.mock.calls.filter(([cmd]: [string]) => cmd === 'plugin:process|restart')).toHaveLength(1);
+    expect(invoke.mock.calls.filter(([cmd]: unknown[]) => cmd === 'plugin:process|restart')).toHaveLength(1);
   });
 
   it('a failed restart after a successful installation offers the retry', async () => {
@@ -217,7 +217,7 @@ describe('installation', () => {
     expect(get(store).phase).toBe('downloading');
     finishInstall(null);
     await installing;
-    expect(invoke.mock.calls.map(([cmd]: [string]) => cmd)).toEqual(['check_for_updates', 'install_update', 'plugin:process|restart']);
+    expect(invoke.mock.calls.map(([cmd]: unknown[]) => cmd)).toEqual(['check_for_updates', 'install_update', 'plugin:process|restart']);
   });
 
   it('"Mai târziu" puts the store back to its start', async () => {
