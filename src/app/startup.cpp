@@ -34,6 +34,7 @@ namespace {
 constexpr int kPanicExitCode = 101;
 constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
 constexpr const char* kDeepLinkEvent = "deep-link://new-url";
+constexpr guint kSchemeRegistrationDelaySeconds = 5;
 
 [[noreturn]] void panic(const std::string& message) {
   std::cerr << "thread 'main' panicked:\n" << message << "\n";
@@ -164,13 +165,18 @@ int run(int argc, char** argv) {
   });
   if (!host.launch_urls.empty()) events.emit_or_hold(kDeepLinkEvent, host.launch_urls);
   if (!shell::scheme_handler_registered()) {
-    pool.post([] {
-      try {
-        shell::register_scheme_handler();
-      } catch (const std::exception&) {
-        // The application works without it; only "sarvelin:" links from outside do not reach it.
-      }
-    });
+    // Registering runs xdg-mime (several short processes): it waits until the first page
+    // is on screen rather than compete with it for the processor.
+    g_timeout_add_seconds(kSchemeRegistrationDelaySeconds, [](gpointer data) -> gboolean {
+      static_cast<bridge::WorkerPool*>(data)->post([] {
+        try {
+          shell::register_scheme_handler();
+        } catch (const std::exception&) {
+          // The application works without it; only "sarvelin:" links from outside do not reach it.
+        }
+      });
+      return G_SOURCE_REMOVE;
+    }, &pool);
   }
 
   gtk_main();

@@ -6,6 +6,8 @@
 namespace sarvelin::shell {
 namespace {
 
+constexpr std::string_view kImmutablePrefix = "/_app/immutable/";
+
 void answer(WebKitURISchemeRequest* request, gpointer user_data) {
   const auto* policy = static_cast<const std::string*>(user_data);
   const char* path = webkit_uri_scheme_request_get_path(request);
@@ -30,6 +32,10 @@ void answer(WebKitURISchemeRequest* request, gpointer user_data) {
   if (response->content_security_policy)
     soup_message_headers_append(headers, "Content-Security-Policy", response->content_security_policy->c_str());
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", kAppOrigin);
+  // Content-hashed build files never change under their name: the page loads that follow
+  // at start-up (the start page, the sign-in page, the dashboard) take them from memory.
+  if (std::string_view(path ? path : "").starts_with(kImmutablePrefix))
+    soup_message_headers_append(headers, "Cache-Control", "public, max-age=31536000, immutable");
   webkit_uri_scheme_response_set_http_headers(reply, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, reply);
   g_object_unref(reply);

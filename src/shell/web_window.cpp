@@ -6,6 +6,7 @@
 #include "shell/downloads.hpp"
 #include "shell/ipc_channel.hpp"
 #include "shell/navigation_policy.hpp"
+#include "shell/start_placeholder.hpp"
 
 namespace sarvelin::shell {
 namespace {
@@ -42,6 +43,23 @@ WebWindow create_main_window(const WebWindowOptions& options) {
   const std::string start_url = config.use_dev_server ? config.dev_url : std::string(kAppOrigin) + "/";
   std::vector<std::string> own_origins = {kAppOrigin};
   if (config.use_dev_server) own_origins.push_back(config.dev_url);
+  auto backend_certificate = probe_backend_certificate(config.backend_url);
+
+  // The window first, drawn with the start page's look while the web processes start.
+  auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window, config.window.title.c_str());
+  gtk_window_set_default_size(window, config.window.width, config.window.height);
+  gtk_window_set_resizable(window, config.window.resizable);
+  gtk_window_set_decorated(window, config.window.decorations);
+  gtk_widget_set_name(GTK_WIDGET(window), config.window.label.c_str());
+  set_window_icon(window);
+  GtkWidget* layers = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(window), layers);
+  GtkWidget* placeholder = make_start_placeholder();
+  gtk_overlay_add_overlay(GTK_OVERLAY(layers), placeholder);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  gtk_widget_show_all(GTK_WIDGET(window));
+  wait_until_drawn(placeholder);
 
   const std::string data_dir = (options.data_dir / "webview").string();
   const std::string cache = cache_dir(config.identifier);
@@ -50,39 +68,34 @@ WebWindow create_main_window(const WebWindowOptions& options) {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
   register_asset_scheme(context, config.content_security_policy);
-  trust_backend_certificate(context, config.backend_url);
   save_downloads_to(context, options.downloads_dir);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   install_ipc_channel(content, options.bridge, config.window.label.c_str(), own_origins);
-
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                             content, nullptr));
   g_object_set_data(G_OBJECT(content), "sarvelin-view", view);
   g_object_unref(content);
-  g_object_unref(context);
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // Forms and tables need no compositor: drawing without one shows the first frame
+  // sooner, above all where GL is emulated in software (a virtual machine, Xvfb).
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // For diagnosing a page from a terminal (and for the window tests).
   if (g_getenv("SARVELIN_WEB_CONSOLE") != nullptr) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   install_navigation_policy(view, own_origins);
   options.events.attach(view);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &options.events);
+  remove_after_first_load(view, placeholder);
+  gtk_container_add(GTK_CONTAINER(layers), GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(view));
 
-  auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  gtk_window_set_title(window, config.window.title.c_str());
-  gtk_window_set_default_size(window, config.window.width, config.window.height);
-  gtk_window_set_resizable(window, config.window.resizable);
-  gtk_window_set_decorated(window, config.window.decorations);
-  gtk_widget_set_name(GTK_WIDGET(window), config.window.label.c_str());
-  set_window_icon(window);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-
+  // The page may call the backend as soon as it runs: its certificate is trusted first.
+  trust_probed_certificate(context, backend_certificate);
+  g_object_unref(context);
   webkit_web_view_load_uri(view, start_url.c_str());
-  gtk_widget_show_all(GTK_WIDGET(window));
   gtk_widget_grab_focus(GTK_WIDGET(view));
   return {window, view};
 }

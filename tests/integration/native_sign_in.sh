@@ -41,8 +41,13 @@ start=$(wc -l < "$log")
 "$build/sarvelin" > "$scratch/app1.log" 2>&1 &
 app=$!
 win=$(window_id) || fail "the window did not open"
-# The login page fetches nothing before sign-in; give it time to render.
-sleep 4
+# The window shows a spinner at once; wait until the sign-in form itself is drawn
+# (the benchmarks' screen watcher, when built; otherwise give it time to render).
+if [[ -x $build/bench/shell/paint_watch ]]; then
+  "$build/bench/shell/paint_watch" --until form --timeout 60 > /dev/null || fail "the sign-in form was not drawn"
+else
+  sleep 4
+fi
 xdotool windowactivate --sync "$win" 2>/dev/null || true
 xdotool mousemove --window "$win" 640 380 click 1
 xdotool type --delay 20 "$DEMO_LOGIN"

@@ -1,7 +1,7 @@
 // End to end: the interface in Chromium against the local backend.
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser } from './browser.mjs';
+import { openPage, signIn } from './session.mjs';
 import { backendUrl, baseUrl, linkIn, registerSchool, runSql, uniqueEmail, waitForMail } from './backend.mjs';
 
 const menu = [
@@ -12,23 +12,6 @@ const menu = [
   ['Rapoarte', '/dashboard/reports', 'Rapoarte'],
   ['Setări', '/dashboard/settings', 'Setări']
 ];
-
-async function openPage() {
-  const browser = await launchBrowser({ backendUrl });
-  const page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  return { ...browser, page, errors };
-}
-
-async function signIn(page, email, password) {
-  await page.goto(`${baseUrl}/login`);
-  await page.getByPlaceholder('Adresa de email').fill(email);
-  await page.getByPlaceholder('Parolă').fill(password);
-  await page.getByPlaceholder('Parolă').press('Enter');
-  await page.waitForURL(`${baseUrl}/dashboard`);
-  await page.getByRole('navigation', { name: 'Meniu principal' }).getByRole('link', { name: 'Cursanți' }).waitFor();
-}
 
 describe('web interface against the local backend', () => {
   let school;
@@ -109,9 +92,25 @@ describe('web interface against the local backend', () => {
     }
   });
 
+  it('shows the start spinner before the scripts have loaded', async () => {
+    const { page, close } = await openPage();
+    try {
+      await page.route('**/_app/**/*.js', (route) => route.abort());
+      await page.goto(`${baseUrl}/login`);
+      await page.getByText('Se încarcă...').waitFor();
+    } finally {
+      await close();
+    }
+  });
+
   it('keeps a signed-out visitor out, signs in and leads to every area', async () => {
     const { page, close } = await openPage();
     try {
+      // The start page leads on to the sign-in page, whose form replaces the entry page's spinner.
+      await page.goto(`${baseUrl}/`);
+      await page.waitForURL(`${baseUrl}/login`);
+      await page.getByPlaceholder('Adresa de email').waitFor();
+      assert.equal(await page.locator('#boot').count(), 0);
       await page.goto(`${baseUrl}/dashboard/series`);
       await page.waitForURL(`${baseUrl}/login`);
 
