@@ -10,7 +10,10 @@ const settings = {
   backendUrl: process.env.PUBLIC_BACKEND_URL ?? '',
   backendAnonKey: process.env.PUBLIC_BACKEND_ANON_KEY ?? '',
   crispWebsiteId: process.env.PUBLIC_CRISP_WEBSITE_ID ?? '',
-  crispHost: process.env.PUBLIC_CRISP_HOST ?? ''
+  crispHost: process.env.PUBLIC_CRISP_HOST ?? '',
+  analyticsUrl: process.env.PUBLIC_ANALYTICS_URL ?? '',
+  analyticsKey: process.env.PUBLIC_ANALYTICS_KEY ?? '',
+  stagingProjectRef: process.env.PUBLIC_STAGING_PROJECT_REF ?? ''
 };
 
 export default defineConfig({

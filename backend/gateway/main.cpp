@@ -21,6 +21,7 @@
 #include "functions/function_routes.hpp"
 #include "http/connection_guard.hpp"
 #include "http/connection_workers.hpp"
+#include "collector/collector_routes.hpp"
 #include "http/cors.hpp"
 #include "http/http_util.hpp"
 #include "rest/rest_routes.hpp"
@@ -143,6 +144,7 @@ void configure(httplib::SSLServer& server, gateway::App& app, const gateway::Con
   gateway::auth::register_routes(server, app);
   gateway::storage::register_routes(server, app);
   gateway::functions::register_routes(server, app);
+  gateway::collector::register_routes(server, app);
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
     // Method, path and status only: query strings carry personal data.
     gateway::log_info(req.method + " " + req.path + " " + std::to_string(res.status));

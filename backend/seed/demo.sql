@@ -223,15 +223,17 @@ INSERT INTO public.students (id, school_id, first_name, last_name, cnp, birth_da
                              id_number, id_issued_by, id_issue_date, id_expiry_date, phone, email, category_id,
                              group_id, instructor_id, professor_id, enrollment_date, enrollment_number,
                              medical_certificate_date, medical_certificate_valid_until, medical_facility,
-                             criminal_record_valid_until, status, created_by, updated_by)
+                             criminal_record_valid_until, status, created_at, created_by, updated_by)
 SELECT ('d0000000-0000-4000-8000-0000000006' || lpad(s.n::text, 2, '0'))::uuid, 'd0000000-0000-4000-8000-000000000001',
        s.first_name, s.last_name, s.cnp, s.birth_date, s.birth_county, s.birth_county,
        'Str. Horea', (10 + s.n)::text, 'Cluj-Napoca', 'Cluj', '400' || lpad((100 + s.n)::text, 3, '0'),
        'carte_identitate', 'CJ', lpad((400000 + s.n * 1111)::text, 6, '0'), 'SPCLEP Cluj-Napoca',
-       current_date - 1000, current_date + 2500 - s.n * 400, s.phone, s.email, s.category_id,
+       current_date - 1000,
+       current_date + CASE s.n % 15 WHEN 0 THEN -20 WHEN 7 THEN 20 ELSE 400 + (s.n * 97) % 3000 END, s.phone, s.email, s.category_id,
        g.id, s.instructor_id, 'd0000000-0000-4000-8000-000000000303', current_date - s.days_ago, s.n::text,
        current_date - s.days_ago, current_date - s.days_ago + 365, 'Policlinica Cluj', current_date - s.days_ago + 180,
-       s.status, 'd0000000-0000-4000-8000-000000000021', 'd0000000-0000-4000-8000-000000000021'
+       s.status, (current_date - s.days_ago) + make_interval(hours => 9, mins => s.n),
+       'd0000000-0000-4000-8000-000000000021', 'd0000000-0000-4000-8000-000000000021'
   FROM demo_students s
   LEFT JOIN public.groups g ON g.series_id = s.series_id AND g.group_number = s.group_number AND g.status <> 'archived'
 ON CONFLICT (id) DO NOTHING;

@@ -68,3 +68,35 @@ export function linkIn(text) {
   if (!link) throw new Error(`No link in the message:\n${text}`);
   return link;
 }
+
+/** Rows of a query run as the database owner, each a list of its columns as text. */
+export function sqlRows(sql) {
+  const output = runSql(`\\pset tuples_only on\n\\pset format unaligned\n${sql}`);
+  return output
+    .split('\n')
+    .filter((line) => line !== '')
+    .map((line) => line.split('|'));
+}
+
+/** Runs scripts/backend with arguments and answers the KEY=value lines it prints. */
+export function backendCommand(...args) {
+  const script = new URL('../../scripts/backend', import.meta.url).pathname;
+  const output = execFileSync(script, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  return Object.fromEntries(
+    output
+      .split('\n')
+      .map((line) => /^([A-Z_]+)=(.*)$/.exec(line))
+      .filter(Boolean)
+      .map((match) => [match[1], match[2]])
+  );
+}
+
+/** Today's calendar date where the browser runs the interface (Romanian time). */
+export function todayInBucharest() {
+  return new Intl.DateTimeFormat('en-CA', { timeZone: 'Europe/Bucharest' }).format(new Date());
+}
+
+/** "12.604,50 RON" as a number. */
+export function parseRon(text) {
+  return Number(text.replace(/\s*RON\s*$/, '').replace(/\./g, '').replace(',', '.'));
+}

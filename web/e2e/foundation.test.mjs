@@ -1,7 +1,7 @@
 // End to end: the interface in Chromium against the local backend.
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser } from './browser.mjs';
+import { openPage, signIn } from './session.mjs';
 import { backendUrl, baseUrl, linkIn, registerSchool, runSql, uniqueEmail, waitForMail } from './backend.mjs';
 
 const menu = [
@@ -12,23 +12,6 @@ const menu = [
   ['Rapoarte', '/dashboard/reports', 'Rapoarte'],
   ['Setări', '/dashboard/settings', 'Setări']
 ];
-
-async function openPage() {
-  const browser = await launchBrowser({ backendUrl });
-  const page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  return { ...browser, page, errors };
-}
-
-async function signIn(page, email, password) {
-  await page.goto(`${baseUrl}/login`);
-  await page.getByPlaceholder('Adresa de email').fill(email);
-  await page.getByPlaceholder('Parolă').fill(password);
-  await page.getByPlaceholder('Parolă').press('Enter');
-  await page.waitForURL(`${baseUrl}/dashboard`);
-  await page.getByRole('navigation', { name: 'Meniu principal' }).getByRole('link', { name: 'Cursanți' }).waitFor();
-}
 
 describe('web interface against the local backend', () => {
   let school;
@@ -139,8 +122,12 @@ describe('web interface against the local backend', () => {
       // A wrong password reads in Romanian, never as the service's English text.
       await page.getByRole('alert').filter({ hasText: 'Email sau parolă incorectă.' }).waitFor();
 
+      // The dashboard is requested exactly once after signing in: a second navigation would abort the first.
+      const dashboardLoads = [];
+      page.on('request', (r) => { if (r.isNavigationRequest() && new URL(r.url()).pathname === '/dashboard') dashboardLoads.push(r); });
       await signIn(page, school.email, school.password);
       await page.getByTestId('sidebar-school').filter({ hasText: school.name }).waitFor();
+      assert.equal(dashboardLoads.length, 1);
       const nav = page.getByRole('navigation', { name: 'Meniu principal' });
       for (const [label, path, heading] of menu) {
         await nav.getByRole('link', { name: label }).click();

@@ -89,6 +89,17 @@ check "two inserts of the same group number at once both succeed" "$status_first
 check "and are numbered apart" "$(q "SELECT string_agg(name || '=' || group_number, ',' ORDER BY group_number) FROM groups WHERE series_id = '$series' AND group_number > 3")" \
   "Grupa 4=4,Grupa 5=5"
 
+# Two pages that found the same group full at once: one group is opened, both get it.
+full_series=$(q "INSERT INTO series (school_id, name, category, start_date) VALUES ('$school', 'Seria Plină', 'B', current_date) RETURNING id")
+full_group=$(q "UPDATE groups SET max_capacity = 1 WHERE series_id = '$full_series' RETURNING id")
+service=$(q "INSERT INTO categories (school_id, code, name) VALUES ('$school', 'B', 'Curs B') RETURNING id")
+q "INSERT INTO student_enrollments (school_id, student_id, category_id, group_id) VALUES ('$school', '$student', '$service', '$full_group')" >/dev/null
+room="SELECT public.next_group_with_room('$full_group', '$school', 1)"
+both "$admin" "$room" "$room"
+check "two overflows out of one full group at once both succeed" "$status_first/$status_second" "0/0"
+check "and open exactly one new group" "$(q "SELECT string_agg(name, ',' ORDER BY group_number) FROM groups WHERE series_id = '$full_series'")" "Grupa 1,Grupa 2"
+check "which both are given" "$(cat "$out/first")" "$(cat "$out/second")"
+
 # Two invoice numbers asked for at once are distinct.
 both "$admin" "SELECT public.next_invoice_number('$school')" "SELECT public.next_invoice_number('$school')"
 check "two invoice numbers asked for at once" "$(cat "$out/first")/$(cat "$out/second")" "INV-0001/INV-0002"

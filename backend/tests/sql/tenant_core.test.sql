@@ -1,6 +1,6 @@
 -- Sign-up, the caller helpers, account checks and the guards of the tenant core.
 BEGIN;
-SELECT tests.start(28);
+SELECT tests.start(29);
 
 -- Sign-up creates school, roles and admin together, for the caller's own fresh account only.
 SELECT tests.account('nou@scoala.ro') AS fresh \gset
@@ -55,7 +55,8 @@ SELECT tests.act_as(:'secretary');
 SELECT ok(NOT public.can_manage_school_users(:'school') AND NOT public.can_manage_school_assets(:'school'),
           'a secretary manages neither');
 SELECT is((SELECT count(*)::int FROM users WHERE school_id = :'school'), 2, 'a secretary reads the school''s users');
-UPDATE users SET first_name = 'Hack' WHERE auth_id = :'fresh';
+SELECT throws_ok(format('UPDATE users SET first_name = ''Hack'' WHERE auth_id = %L', :'fresh'),
+                 'P0001', 'Doar administratorul școlii poate modifica conturile utilizatorilor.', 'a secretary is told she cannot edit users');
 SELECT is((SELECT first_name FROM users WHERE auth_id = :'fresh'), 'Ion', 'a secretary cannot edit users');
 SELECT throws_ok(format('UPDATE schools SET name = ''Altă școală'' WHERE id = %L', :'school'),
                  'P0001', 'Doar un administrator poate modifica datele școlii.', 'a secretary cannot change the profile');

@@ -106,3 +106,12 @@ export function daysBetweenISO(from: string, to: string): number | null {
   if (!a || !b) return null;
   return (Date.UTC(b.year, b.month - 1, b.day) - Date.UTC(a.year, a.month - 1, a.day)) / MS_PER_DAY;
 }
+
+/** A moment as a Romanian long date with hour and minute, for example "5 martie 2024, 09:05". */
+export function formatDateTimeLongRo(value: Date | string): string {
+  const date = typeof value === 'string' ? new Date(value) : value;
+  if (Number.isNaN(date.getTime())) return '';
+  const day = date.toLocaleDateString('ro-RO', { day: 'numeric', month: 'long', year: 'numeric' });
+  const time = `${String(date.getHours()).padStart(2, '0')}:${String(date.getMinutes()).padStart(2, '0')}`;
+  return `${day}, ${time}`;
+}

@@ -48,3 +48,37 @@ export async function fetchByIds<T>(
   }
   return rows;
 }
+
+export interface CountedReadAnswer<T> extends ReadAnswer<T> {
+  count?: number | null;
+}
+
+/**
+ * Like fetchAllPages, with the ranges after the first read side by side: the first range also
+ * asks how many rows there are (`withCount`), then every other range is requested at once.
+ * When rows were added meanwhile and the last range came back full, the rest is read range
+ * after range. `readRange` must order its rows by a unique key. Throws the first backend error.
+ */
+export async function fetchAllPagesInParallel<T>(
+  readRange: (from: number, to: number, withCount: boolean) => PromiseLike<CountedReadAnswer<T>>,
+  pageSize: number = PAGE_SIZE
+): Promise<T[]> {
+  const first = await readRange(0, pageSize - 1, true);
+  if (first.error) throw first.error;
+  const rows: T[] = [...(first.data ?? [])];
+  if (rows.length < pageSize) return rows;
+  const total = typeof first.count === 'number' ? first.count : rows.length;
+  const starts: number[] = [];
+  for (let from = pageSize; from < total; from += pageSize) starts.push(from);
+  const answers = await Promise.all(starts.map((from) => readRange(from, from + pageSize - 1, false)));
+  let lastLength = pageSize;
+  for (const { data, error } of answers) {
+    if (error) throw error;
+    const page = data ?? [];
+    rows.push(...page);
+    lastLength = page.length;
+  }
+  if (lastLength < pageSize) return rows;
+  const rest = await fetchAllPages((from, to) => readRange(from + rows.length, to + rows.length, false), pageSize);
+  return rows.concat(rest);
+}

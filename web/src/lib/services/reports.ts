@@ -138,6 +138,8 @@ export interface SchoolPaymentTotals {
   paid: number;
   pending: number;
   overdue: number;
+  /** The procedure failed: every figure stands at 0 and must not be read as "nothing owed". */
+  failed: boolean;
 }
 
 const numberOr0 = (value: unknown): number => {
@@ -147,7 +149,7 @@ const numberOr0 = (value: unknown): number => {
 
 /** Outstanding money and instalment counts as of today; zeros when the backend cannot answer. */
 export async function getSchoolPaymentTotals(schoolId: string): Promise<SchoolPaymentTotals> {
-  const zero = { outstanding: 0, overdueOutstanding: 0, paid: 0, pending: 0, overdue: 0 };
+  const zero = { outstanding: 0, overdueOutstanding: 0, paid: 0, pending: 0, overdue: 0, failed: true };
   try {
     const { data, error } = await backendClient.rpc('get_school_payment_totals', {
       p_school_id: schoolId,
@@ -160,7 +162,8 @@ export async function getSchoolPaymentTotals(schoolId: string): Promise<SchoolPa
       overdueOutstanding: numberOr0(row.overdue_outstanding),
       paid: numberOr0(row.paid_count),
       pending: numberOr0(row.pending_count),
-      overdue: numberOr0(row.overdue_count)
+      overdue: numberOr0(row.overdue_count),
+      failed: false
     };
   } catch {
     return zero;

@@ -91,11 +91,15 @@ async function startUp(): Promise<void> {
 function listenToAuthChanges(): void {
   backendClient.auth.onAuthStateChange((event, session) => {
     void (async () => {
-      if (event === 'SIGNED_IN') await trackEvent('user_login', { auth_method: 'password' });
-      else if (event === 'SIGNED_OUT') await trackEvent('user_logout');
       const user = session?.user ?? null;
       const stored = readKey(storageKeys.schoolId);
       const schoolId = user && stored ? stored : metadataSchoolId(user);
+      if (event === 'SIGNED_IN') {
+        // The notification comes before the sign-in's own consent load: without the school's
+        // consent at hand, the sign-in would never be reported. Loaded outside the callback.
+        if (schoolId) await new Promise((resolve) => setTimeout(resolve, 0)).then(() => loadAnalyticsConsent(schoolId));
+        await trackEvent('user_login', { auth_method: 'password' });
+      } else if (event === 'SIGNED_OUT') await trackEvent('user_logout');
       if (user) refreshFromUsersRow(user, schoolId);
       if (schoolId) writeKey(storageKeys.schoolId, schoolId);
       else removeKey(storageKeys.schoolId);

@@ -4,7 +4,8 @@ export const storageKeys = {
   schoolId: 'schoolId',
   appUserId: 'appUserId',
   adminSelectedSchool: 'admin_selected_school',
-  sidebarCollapsed: 'sidebarCollapsed'
+  sidebarCollapsed: 'sidebarCollapsed',
+  lastAppVersion: 'last_app_version'
 } as const;
 
 function store(): Storage | null {

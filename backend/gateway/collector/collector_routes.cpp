@@ -1,0 +1,53 @@
+#include "collector/collector_routes.hpp"
+
+#include "collector/collected_event.hpp"
+#include "auth/identity.hpp"
+#include "core/log.hpp"
+#include "http/http_util.hpp"
+
+namespace gateway::collector {
+
+namespace {
+
+using nlohmann::json;
+
+void collect(App& app, const httplib::Request& req, httplib::Response& res) {
+  // Like every route, the collector serves only callers that hold one of the backend's keys.
+  try {
+    identify(req, app);
+  } catch (const ApiError&) {
+    http::send_json(res, 401, json{{"error", "Cheie de acces lipsă sau invalidă."}});
+    return;
+  }
+  EventRead read = read_event(req.body);
+  if (!read.event) {
+    http::send_json(res, read.status, json{{"error", read.problem}});
+    return;
+  }
+  const CollectedEvent& event = *read.event;
+  try {
+    // The events table belongs to no school: only the service side writes it, on its own pool share.
+    db::Transaction tx(app.pool(), db::Role::service_role, "{}", false, "analytics-collector");
+    tx.exec("INSERT INTO analytics.events (app_key, app_version, event_name, props) VALUES ($1, $2, $3, $4::jsonb)",
+            {event.app_key, event.app_version, event.name, event.props.dump()});
+    tx.commit();
+  } catch (const db::DbError& e) {
+    // Data errors (a NUL character in a text, for one) are the sender's; anything else is ours.
+    if (e.sqlstate.rfind("22", 0) == 0) {
+      http::send_json(res, 400, json{{"error", "Evenimentul conține valori care nu pot fi păstrate."}});
+      return;
+    }
+    log_error("analytics collector: database error " + e.sqlstate);
+    http::send_json(res, 503, json{{"error", "Evenimentul nu a putut fi înregistrat."}});
+    return;
+  }
+  res.status = 202;
+}
+
+}  // namespace
+
+void register_routes(httplib::Server& server, App& app) {
+  server.Post("/analytics/v1/events", [&app](const httplib::Request& req, httplib::Response& res) { collect(app, req, res); });
+}
+
+}  // namespace gateway::collector

@@ -1,0 +1,189 @@
+// The students list and the home page in Chromium on the large fixture school, against the raw
+// reads of the same rows by supabase-js in the same browser. Prints medians; asserts nothing.
+//   node bench/web/screens.mjs WEB_URL     (env: BACKEND_URL, BACKEND_ANON_KEY, FIXTURE_LOGIN,
+//                                           FIXTURE_PASSWORD, FIXTURE_SCHOOL_ID, BENCH_RUNS)
+import { fileURLToPath } from 'node:url';
+import { launchBrowser } from '../../web/e2e/browser.mjs';
+
+const baseUrl = process.argv[2];
+const runs = Number(process.env.BENCH_RUNS ?? 5);
+const { BACKEND_URL: backendUrl, BACKEND_ANON_KEY: anonKey, FIXTURE_LOGIN: login, FIXTURE_PASSWORD: password, FIXTURE_SCHOOL_ID: school } = process.env;
+const supabaseUmd = fileURLToPath(new URL('../../web/node_modules/@supabase/supabase-js/dist/umd/supabase.js', import.meta.url));
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const ms = (value) => `${Math.round(value)} ms`;
+
+const { context, close } = await launchBrowser({ backendUrl });
+const page = context.pages()[0] ?? (await context.newPage());
+try {
+  await page.goto(`${baseUrl}/login`);
+  await page.getByPlaceholder('Adresa de email').fill(login);
+  await page.getByPlaceholder('Parolă').fill(password);
+  await page.getByPlaceholder('Parolă').press('Enter');
+  await page.waitForURL(`${baseUrl}/dashboard`);
+
+  /** The raw reads, by supabase-js alone in this page with the signed-in session. */
+  async function rawReads(kind) {
+    // A file of the interface's origin that runs none of the interface's code.
+    await page.goto(`${baseUrl}/favicon.png`);
+    await page.addScriptTag({ path: supabaseUmd });
+    return page.evaluate(
+      async ({ kind, backendUrl, anonKey, school }) => {
+        const session = JSON.parse(localStorage.getItem('sarvelin-auth'));
+        const client = window.supabase.createClient(backendUrl, anonKey, {
+          auth: { persistSession: false, autoRefreshToken: false },
+          global: { headers: { Authorization: `Bearer ${session.access_token}` } }
+        });
+        const check = ({ data, error }) => {
+          if (error) throw new Error(error.message);
+          return data ?? [];
+        };
+        const started = performance.now();
+        if (kind === 'students') {
+          let count = 0;
+          for (let from = 0; ; from += 1000) {
+            const rows = check(
+              await client
+                .from('students')
+                .select('*, student_enrollments(category:categories(id, code))')
+                .eq('school_id', school)
+                .is('deleted_at', null)
+                .is('student_enrollments.deleted_at', null)
+                .order('created_at', { ascending: false })
+                .order('id')
+                .range(from, from + 999)
+            );
+            count += rows.length;
+            if (rows.length < 1000) break;
+          }
+          return { time: performance.now() - started, rows: count };
+        }
+        if (kind === 'alerts') {
+          let count = 0;
+          let after = null;
+          for (;;) {
+            let query = client
+              .from('payment_schedule')
+              .select('id, installment_number, amount, paid_amount, due_date, status, student_invoices!inner(student_id)')
+              .eq('school_id', school)
+              .is('deleted_at', null)
+              .in('status', ['pending', 'overdue'])
+              .is('student_invoices.deleted_at', null);
+            if (after) query = query.gt('id', after);
+            const rows = check(await query.order('id').limit(1000));
+            count += rows.length;
+            if (rows.length < 1000) break;
+            after = rows[rows.length - 1].id;
+          }
+          return { time: performance.now() - started, rows: count };
+        }
+        // The home page: refresh of the stored statuses, then two counts, five students and the totals.
+        const today = new Date();
+        const iso = `${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, '0')}-${String(today.getDate()).padStart(2, '0')}`;
+        check(await client.rpc('refresh_payment_schedule_statuses', { p_school_id: school }));
+        const students = () => client.from('students').select('id', { count: 'exact', head: true }).eq('school_id', school).is('deleted_at', null);
+        await Promise.all([
+          students().then(check),
+          students().eq('status', 'active').then(check),
+          client.from('students').select('id, first_name, last_name, enrollment_date, status').eq('school_id', school).is('deleted_at', null)
+            .order('created_at', { ascending: false }).order('id').limit(5).then(check),
+          client.rpc('get_school_payment_totals', { p_school_id: school, p_today: iso }).then(check)
+        ]);
+        return { time: performance.now() - started, rows: 5 };
+      },
+      { kind, backendUrl, anonKey, school }
+    );
+  }
+
+  /** From the start of a fresh navigation until `ready` holds in the page (checked every frame). */
+  async function navigationUntil(path, ready) {
+    await page.goto('about:blank');
+    await page.goto(`${baseUrl}${path}`, { waitUntil: 'commit' });
+    return page.evaluate(
+      (source) =>
+        new Promise((resolve) => {
+          const test = new Function(`return (${source})();`);
+          const check = () => (test() ? resolve(performance.now()) : requestAnimationFrame(check));
+          check();
+        }),
+      ready.toString()
+    );
+  }
+
+  const listReady = () => {
+    const input = document.querySelector('#students-search');
+    const footer = document.querySelector('[data-testid="students-footer"]');
+    return !!(input && !input.disabled && footer && document.querySelector('tbody tr'));
+  };
+  const badgesReady = () => !!(document.querySelector('[data-testid="students-footer"]') && document.querySelector('[data-testid="payment-badge"]'));
+  const homeReady = () => !!document.querySelector('[data-testid="stat-total-students"]');
+  const frameReady = () => [...document.querySelectorAll('h1')].some((h) => h.textContent.trim() === 'Serii & Grupe');
+
+  /** Per key: from the key press until the next frame after what it changed has been drawn. */
+  async function typeAndTime(field) {
+    await page.evaluate(() => {
+      window.__keyTimes = [];
+      document.addEventListener(
+        'keydown',
+        (event) => {
+          const pressed = event.timeStamp;
+          requestAnimationFrame(() => setTimeout(() => window.__keyTimes.push(performance.now() - pressed), 0));
+        },
+        true
+      );
+    });
+    await field.click();
+    for (const text of ['popescu', 'ana maria', 'a', '07']) {
+      await field.pressSequentially(text, { delay: 60 });
+      for (let i = 0; i < text.length; i += 1) await field.press('Backspace', { delay: 60 });
+    }
+    await page.waitForTimeout(200);
+    return page.evaluate(() => window.__keyTimes);
+  }
+
+  const figures = { raw: [], rawAlerts: [], list: [], badges: [], rawHome: [], home: [], frame: [], keystroke: [], plainKeystroke: [] };
+  let rowCounts = {};
+  for (let run = 0; run < runs; run += 1) {
+    const students = await rawReads('students');
+    const alerts = await rawReads('alerts');
+    const home = await rawReads('home');
+    rowCounts = { students: students.rows, alerts: alerts.rows };
+    figures.raw.push(students.time);
+    figures.rawAlerts.push(alerts.time);
+    figures.rawHome.push(home.time);
+    figures.list.push(await navigationUntil('/dashboard/students', listReady));
+    figures.badges.push(await navigationUntil('/dashboard/students', badgesReady));
+    figures.home.push(await navigationUntil('/dashboard', homeReady));
+
+    figures.frame.push(await navigationUntil('/dashboard/series', frameReady));
+
+    // Typing into the search, and into a field that nothing listens to (what the machine allows).
+    await navigationUntil('/dashboard/students', listReady);
+    figures.keystroke.push(...(await typeAndTime(page.locator('#students-search'))));
+    await navigationUntil('/dashboard/series', frameReady);
+    await page.evaluate(() => {
+      const field = document.createElement('input');
+      field.id = 'bench-plain-field';
+      document.querySelector('h1').after(field);
+    });
+    figures.plainKeystroke.push(...(await typeAndTime(page.locator('#bench-plain-field'))));
+  }
+
+  const raw = median(figures.raw);
+  const rawHome = median(figures.rawHome);
+  console.log(`large fixture: ${rowCounts.students} students, ${rowCounts.alerts} open instalments; ${runs} runs, medians`);
+  console.log(`raw read of the students (supabase-js, pages of 1000): ${ms(raw)}; of the open instalments: ${ms(median(figures.rawAlerts))}`);
+  console.log(`students list interactive from navigation: ${ms(median(figures.list))} = ${(median(figures.list) / raw).toFixed(2)}x the raw read`);
+  console.log(`students list with its payment badges: ${ms(median(figures.badges))}`);
+  const keyFigures = (keys) =>
+    `median ${ms(median(keys))}, p95 ${ms([...keys].sort((a, b) => a - b)[Math.floor(keys.length * 0.95)])}, max ${ms(Math.max(...keys))} over ${keys.length} keys`;
+  console.log(`search, per keystroke to the next frame: ${keyFigures(figures.keystroke)}`);
+  console.log(`  the same typing into a field nothing listens to (the machine's floor): ${keyFigures(figures.plainKeystroke)}`);
+  const frame = median(figures.frame);
+  const home = median(figures.home);
+  console.log(`home page figures from navigation: ${ms(home)}; a dashboard page without data: ${ms(frame)}`);
+  console.log(`  home page beyond the empty page: ${ms(home - frame)} = ${((home - frame) / rawHome).toFixed(2)}x its raw reads (${ms(rawHome)})`);
+  console.log(`  students list beyond the empty page: ${ms(median(figures.list) - frame)} = ${((median(figures.list) - frame) / raw).toFixed(2)}x the raw read`);
+} finally {
+  await close();
+}

@@ -1,0 +1,236 @@
+// End to end: the privacy policy, the privacy tab and usage analytics with consent, in Chromium
+// against the local backend and its analytics collector.
+import { before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { launchBrowser } from './browser.mjs';
+import { backendUrl, baseUrl, newClient, registerSchool, runSql } from './backend.mjs';
+
+const policyHeadings = [
+  '1. Introducere',
+  '2. Date pe care le colectăm',
+  '2.1 Date de identificare și autentificare',
+  '2.2 Date de utilizare și analiză (opțional)',
+  '2.3 Rapoarte de eroare (opțional)',
+  '3. Cum folosim datele',
+  '3.1 Date de autentificare',
+  '3.2 Date de analiză',
+  '3.3 Rapoarte de eroare',
+  '4. Unde stocăm datele',
+  '5. Cât timp păstrăm datele',
+  '6. Drepturile dumneavoastră (GDPR)',
+  '6.1 Dreptul de acces',
+  '6.2 Dreptul la rectificare',
+  '6.3 Dreptul la ștergere',
+  '6.4 Dreptul la portabilitate',
+  '6.5 Dreptul de a retrage consimțământul',
+  '6.6 Dreptul la opoziție',
+  '6.7 Dreptul de a depune o plângere',
+  '7. Gestionarea consimțământului',
+  '8. Securitatea datelor',
+  '9. Servicii terțe',
+  '9.1 Serverul Sarvelin (Backend și Autentificare)',
+  '9.2 Colectorul de statistici Sarvelin (Analiză - opțional)',
+  '9.3 Serviciul de rapoarte de eroare Sarvelin (Raportare erori - opțional)',
+  '10. Protecția minorilor',
+  '11. Modificări ale politicii',
+  '12. Contact',
+  'Informații ANSPDCP'
+];
+
+const sha256 = (text) => createHash('sha256').update(text, 'utf8').digest('hex');
+
+async function openPage() {
+  const browser = await launchBrowser({ backendUrl });
+  const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  return { ...browser, page, errors };
+}
+
+async function signIn(page, email, password) {
+  await page.goto(`${baseUrl}/login`);
+  await page.getByPlaceholder('Adresa de email').fill(email);
+  await page.getByPlaceholder('Parolă').fill(password);
+  await page.getByPlaceholder('Parolă').press('Enter');
+  await page.waitForURL(`${baseUrl}/dashboard`);
+}
+
+async function signOut(page) {
+  await page.getByRole('button', { name: /Deconectare/ }).first().click();
+  await page.waitForURL(`${baseUrl}/login`);
+}
+
+function sqlRows(sql) {
+  const out = runSql(`\\pset tuples_only on\n\\pset format unaligned\n${sql}`).trim();
+  return out === '' ? [] : out.split('\n');
+}
+
+/** The events the collector received for a school, oldest first. */
+function eventsOf(schoolId) {
+  return sqlRows(
+    `SELECT json_build_object('name', event_name, 'props', props, 'app_key', app_key)::text FROM analytics.events
+      WHERE props->>'school_id_hash' = '${sha256(schoolId)}' ORDER BY id`
+  ).map((line) => JSON.parse(line));
+}
+
+async function waitForEvents(schoolId, done, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const events = eventsOf(schoolId);
+    if (done(events) || Date.now() > deadline) return events;
+    await new Promise((resolve) => setTimeout(resolve, 250));
+  }
+}
+
+function storedHash(schoolId) {
+  return sqlRows(`SELECT coalesce(user_id_hash, '') FROM public.school_analytics_consent WHERE school_id = '${schoolId}'`)[0];
+}
+
+async function visit(page, path, heading = null) {
+  await page.goto(`${baseUrl}${path}`);
+  if (heading) await page.getByRole('heading', { name: heading, exact: true }).first().waitFor();
+  else await page.locator('h1').first().waitFor();
+}
+
+async function setStatistics(page, on) {
+  await visit(page, '/dashboard/settings/privacy', 'Confidențialitate și Date');
+  const toggle = page.getByRole('switch', { name: 'Partajează statistici de utilizare' });
+  await toggle.waitFor();
+  if ((await toggle.isChecked()) !== on) await toggle.setChecked(on, { force: true });
+  await page.getByRole('button', { name: 'Salvează setările' }).click();
+  await page.getByText('Setările de confidențialitate au fost salvate cu succes!').waitFor();
+}
+
+describe('privacy and usage analytics against the local backend', () => {
+  let school;
+  let other;
+  before(async () => {
+    [school, other] = await Promise.all([
+      registerSchool(`Școala Analiză ${Date.now().toString(36)}`),
+      registerSchool(`Școala Vecină ${Date.now().toString(36)}`)
+    ]);
+  });
+
+  it('shows the privacy policy signed out, its headings in order', async () => {
+    const { page, close, errors } = await openPage();
+    try {
+      await page.goto(`${baseUrl}/privacy-policy`);
+      await page.getByRole('heading', { level: 1, name: 'Politică de Confidențialitate' }).waitFor();
+      assert.equal(page.url(), `${baseUrl}/privacy-policy`);
+      await page.getByText('Ultima actualizare: 28 decembrie 2024').waitFor();
+      const headings = await page.locator('h2, h3').allInnerTexts();
+      assert.deepEqual(headings.map((text) => text.trim()), policyHeadings);
+      await page.getByText('Vom răspunde la solicitarea dumneavoastră în maxim 30 de zile, conform GDPR.').waitFor();
+      await page.getByRole('button', { name: '↑ Înapoi sus' }).waitFor();
+      await page.getByRole('button', { name: '← Înapoi' }).click();
+      // Signed out, the dashboard's guard sends the visitor on to the sign-in page.
+      await page.waitForURL(`${baseUrl}/login`);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  it('sends nothing for a school without consent, then follows the consent an administrator gives', async () => {
+    const { page, close, errors } = await openPage();
+    try {
+      await signIn(page, school.email, school.password);
+      await visit(page, '/dashboard/students');
+      await visit(page, '/dashboard/payments');
+      await visit(page, '/dashboard/settings');
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      assert.deepEqual(eventsOf(school.schoolId), [], 'no event leaves without consent');
+
+      // The administrator turns statistics on: the school gets its anonymous id once.
+      await setStatistics(page, true);
+      await page.getByText(/^Ultima actualizare consimțământ:/).waitFor();
+      assert.doesNotMatch(await page.getByText(/^Ultima actualizare consimțământ:/).innerText(), /Niciodată/);
+      const firstHash = storedHash(school.schoolId);
+      assert.match(firstHash, /^[0-9a-f]{64}$/);
+      await setStatistics(page, false);
+      await setStatistics(page, true);
+      assert.equal(storedHash(school.schoolId), firstHash, 'off and on again keeps the anonymous id');
+
+      const before = eventsOf(school.schoolId).length;
+      await signOut(page);
+      // Each screen is reported once the page knows the consent; the test waits for it before moving on.
+      const screenArrived = (path) => (list) =>
+        list.slice(before).some((e) => e.name === 'screen_viewed' && e.props.screen_name === path);
+      await signIn(page, school.email, school.password);
+      await waitForEvents(school.schoolId, screenArrived('/dashboard'));
+      await visit(page, '/dashboard/students');
+      await waitForEvents(school.schoolId, screenArrived('/dashboard/students'));
+      await visit(page, '/dashboard/reports');
+      const events = (await waitForEvents(school.schoolId, screenArrived('/dashboard/reports'))).slice(before);
+
+      const names = events.map((e) => e.name);
+      const login = events.find((e) => e.name === 'user_login');
+      assert.ok(login, `user_login arrives (got ${names.join(', ')})`);
+      assert.deepEqual(Object.keys(login.props).sort(), ['app_version', 'school_id_hash', 'timestamp', 'user_id_hash']);
+      assert.equal(login.props.school_id_hash, sha256(school.schoolId));
+      assert.equal(login.props.user_id_hash, firstHash);
+      assert.match(login.props.timestamp, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+      assert.equal(login.app_key.length, 15);
+      const screens = events.filter((e) => e.name === 'screen_viewed').map((e) => e.props.screen_name);
+      for (const path of ['/dashboard', '/dashboard/students', '/dashboard/reports']) assert.ok(screens.includes(path), `${path} in ${screens}`);
+      // A page load with the session reports its start, then its screen.
+      const launched = events.find((e) => e.name === 'app_launched');
+      assert.deepEqual({ platform: launched.props.platform, version: launched.props.app_version }, { platform: 'web', version: '2.4.3' });
+      const startEvents = names.filter((name) => name === 'app_launched' || name === 'session_started');
+      assert.deepEqual(startEvents.slice(0, 2), ['app_launched', 'session_started'], names.join(', '));
+      assert.ok(names.indexOf('app_launched') < names.indexOf('screen_viewed'), names.join(', '));
+      for (const e of events) {
+        assert.equal(e.props.school_id_hash, sha256(school.schoolId));
+        assert.equal(e.props.user_id_hash, firstHash);
+        assert.ok(!JSON.stringify(e.props).includes(school.email), 'no e-mail address leaves');
+      }
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  it('opens the policy from the privacy tab', async () => {
+    const { page, close } = await openPage();
+    try {
+      await signIn(page, other.email, other.password);
+      await visit(page, '/dashboard/settings/privacy', 'Confidențialitate și Date');
+      await page.getByText('Ultima actualizare consimțământ:').waitFor();
+      await page.getByText('Niciodată', { exact: true }).waitFor();
+      await page.getByRole('button', { name: 'Citește' }).click();
+      await page.waitForURL(`${baseUrl}/privacy-policy`);
+      await page.getByRole('heading', { level: 1, name: 'Politică de Confidențialitate' }).waitFor();
+    } finally {
+      await close();
+    }
+  });
+
+  it("keeps one school's token away from another school's consent", async () => {
+    const client = newClient();
+    const { error: signInError } = await client.auth.signInWithPassword({ email: school.email, password: school.password });
+    assert.equal(signInError, null);
+    const beforeRow = sqlRows(`SELECT row_to_json(c)::text FROM public.school_analytics_consent c WHERE school_id = '${other.schoolId}'`);
+
+    const read = await client.rpc('get_analytics_consent', { p_school_id: other.schoolId });
+    assert.ok(read.error, 'reading another school is refused');
+    assert.equal(read.data, null);
+    const change = await client.rpc('update_analytics_consent', {
+      p_school_id: other.schoolId, p_analytics_enabled: true, p_error_reporting_enabled: true
+    });
+    assert.ok(change.error, 'changing another school is refused');
+    const hash = await client.rpc('set_analytics_user_hash', { p_school_id: other.schoolId, p_user_hash: 'a'.repeat(64) });
+    assert.ok(hash.error, "setting another school's id is refused");
+    const direct = await client.from('school_analytics_consent').select('*').eq('school_id', other.schoolId);
+    assert.deepEqual(direct.data ?? [], []);
+
+    assert.deepEqual(
+      sqlRows(`SELECT row_to_json(c)::text FROM public.school_analytics_consent c WHERE school_id = '${other.schoolId}'`),
+      beforeRow
+    );
+    // Nor can a signed-in user read what the collector stored.
+    const events = await client.from('events').select('*');
+    assert.ok(events.error);
+    await client.auth.signOut();
+  });
+});

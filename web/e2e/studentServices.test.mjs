@@ -1,0 +1,116 @@
+// End to end: the services tab of the student file on the demo school — a second service added
+// with its invoice, withdrawn with its preview and restored — and the group history tab.
+import { before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { openPage, signIn } from './session.mjs';
+import { backendCommand, baseUrl, runSql, sqlRows, todayInBucharest } from './backend.mjs';
+
+const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
+const bani = (value) => Math.round(Number(value) * 100);
+
+describe('student file: services and group history', () => {
+  let demo;
+  let schoolId;
+  before(() => {
+    demo = backendCommand('demo');
+    schoolId = sqlRows(`SELECT school_id FROM public.users WHERE email = lower(${quote(demo.DEMO_LOGIN)});`)[0][0];
+  });
+
+  it('adds a service with its invoice, withdraws it and restores it', async () => {
+    const studentId = randomUUID();
+    const today = todayInBucharest();
+    runSql(`
+      INSERT INTO public.students (id, school_id, first_name, last_name, category_id, enrollment_date, status)
+      VALUES (${quote(studentId)}, ${quote(schoolId)}, 'Ionel', 'Servicii', 'd0000000-0000-4000-8000-000000000101', ${quote(today)}, 'active');
+      INSERT INTO public.student_enrollments (school_id, student_id, category_id, enrollment_date, status)
+      VALUES (${quote(schoolId)}, ${quote(studentId)}, 'd0000000-0000-4000-8000-000000000101', ${quote(today)}, 'active');`);
+    const { page, close, errors } = await openPage();
+    try {
+      await signIn(page, demo.DEMO_LOGIN, demo.DEMO_PASSWORD);
+      await page.goto(`${baseUrl}/dashboard/students/${studentId}?tab=enrollments`);
+      await page.getByRole('heading', { name: 'Servicii (1)' }).waitFor();
+      assert.equal(await page.getByTestId('header-categories').innerText(), 'B');
+
+      // A second service in another category, with the default preset.
+      await page.getByRole('button', { name: 'Adaugă serviciu' }).click();
+      await page.getByRole('heading', { name: 'Adaugă serviciu nou' }).waitFor();
+      const form = page.getByRole('form', { name: 'Formular serviciu' });
+      await form.locator('#enrollment-category').selectOption({ label: 'C - Curs Camion (4200 RON)' });
+      await form.getByText('Preț final:').waitFor();
+      await form.getByRole('button', { name: 'Adaugă înscriere' }).click();
+      await page.getByRole('heading', { name: 'Servicii (2)' }).waitFor();
+      const card = page.getByRole('article', { name: 'Serviciu C' });
+      await card.waitFor();
+      // Both services started today: either order.
+      await page.getByTestId('header-categories').getByText(/^(B, C|C, B)$/).waitFor();
+
+      const [enrollmentId] = sqlRows(`
+        SELECT e.id FROM public.student_enrollments e JOIN public.categories c ON c.id = e.category_id
+         WHERE e.student_id = ${quote(studentId)} AND c.code = 'C' AND e.deleted_at IS NULL;`)[0];
+      const [invoiceId, total] = sqlRows(`
+        SELECT id, total_price FROM public.student_invoices WHERE enrollment_id = ${quote(enrollmentId)} AND deleted_at IS NULL;`)[0];
+      assert.equal(bani(total), 420000);
+      const [sum] = sqlRows(`SELECT sum(amount) FROM public.payment_schedule WHERE student_invoice_id = ${quote(invoiceId)};`)[0];
+      assert.equal(bani(sum), 420000);
+
+      // The edit form shows the price of this enrolment's own invoice.
+      await card.getByRole('button', { name: 'Editează' }).click();
+      await page.getByRole('heading', { name: 'Editează serviciu' }).waitFor();
+      await page.getByText('Total: 4200.00 RON').waitFor();
+      await page.getByRole('form', { name: 'Formular serviciu' }).getByRole('button', { name: 'Anulează' }).click();
+
+      // Withdrawal: the preview, a reason, and the toast with the cancelled total.
+      await card.getByRole('button', { name: 'Retragere' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Retragere de la curs' });
+      await dialog.getByTestId('withdrawal-preview').getByText('Se anulează: 4.200,00 RON').waitFor();
+      const confirmButton = dialog.getByRole('button', { name: 'Confirmă retragerea' });
+      await dialog.getByLabel('Motivul retragerii').fill('   ');
+      assert.equal(await confirmButton.isDisabled(), true);
+      await dialog.getByLabel('Motivul retragerii').fill('Mutat în alt oraș');
+      await confirmButton.click();
+      await page.getByText('Înscrierea a fost retrasă. S-au anulat 4.200,00 lei.').waitFor();
+      await card.getByText('Retras', { exact: true }).waitFor();
+      assert.deepEqual(sqlRows(`SELECT status FROM public.student_enrollments WHERE id = ${quote(enrollmentId)};`)[0], ['withdrawn']);
+
+      // Undo through the shared confirmation dialog.
+      await card.getByRole('button', { name: 'Anulează retragerea' }).click();
+      await page.getByRole('alertdialog').getByRole('button', { name: 'Anulează retragerea' }).click();
+      await page.getByText('Retragerea a fost anulată').waitFor();
+      await card.getByRole('button', { name: 'Retragere' }).waitFor();
+      assert.deepEqual(sqlRows(`SELECT status FROM public.student_enrollments WHERE id = ${quote(enrollmentId)};`)[0], ['active']);
+      const [open] = sqlRows(`SELECT count(*) FROM public.payment_schedule WHERE student_invoice_id = ${quote(invoiceId)} AND status = 'cancelled';`)[0];
+      assert.equal(Number(open), 0);
+
+      // The payments tab was told: it shows the new invoice.
+      await page.getByRole('tab', { name: 'Plăți' }).click();
+      await page.getByRole('article', { name: /^Factură / }).waitFor();
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+      runSql(`UPDATE public.students SET deleted_at = now() WHERE id = ${quote(studentId)};`);
+    }
+  });
+
+  it('shows the group history as a timeline', async () => {
+    const [studentId, groupName, seriesName] = sqlRows(`
+      SELECT h.student_id, g.name, s.name FROM public.student_group_history h
+        JOIN public.groups g ON g.id = h.group_id JOIN public.series s ON s.id = g.series_id
+        JOIN public.students st ON st.id = h.student_id AND st.deleted_at IS NULL
+       WHERE h.school_id = ${quote(schoolId)} AND h.left_at IS NULL ORDER BY h.assigned_at DESC LIMIT 1;`)[0];
+    const { page, close, errors } = await openPage();
+    try {
+      await signIn(page, demo.DEMO_LOGIN, demo.DEMO_PASSWORD);
+      await page.goto(`${baseUrl}/dashboard/students/${studentId}`);
+      await page.getByRole('tab', { name: 'Istoric Grupe' }).click();
+      await page.waitForURL(/tab=history/);
+      const timeline = page.getByRole('list', { name: 'Istoric Grupe' });
+      await timeline.getByText('Grupă curentă:').first().waitFor();
+      await timeline.getByRole('link', { name: seriesName }).first().waitFor();
+      assert.match(await timeline.innerText(), new RegExp(groupName));
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+});
