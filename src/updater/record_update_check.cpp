@@ -77,7 +77,7 @@ void record_update_check(const std::string& school_id, const std::string& curren
   Json rows;
   try {
     rows = Json::parse(response.body);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // a syntax fault, or a number out of range ("1E999")
     throw std::runtime_error(std::string("Failed to parse update-check response: ") + e.what());
   }
   if (!rows.is_array())

@@ -19,10 +19,14 @@ const json_reader::RecordSchema<ReleaseManifest>& ReleaseManifest::schema() {
 }
 
 ReleaseManifest ReleaseManifest::parse(std::string_view body) {
+  // The JSON library stops reading at a NUL byte and would take the text
+  // before it for the whole manifest; JSON never holds a raw NUL.
+  if (body.find('\0') != std::string_view::npos)
+    throw json_reader::ReadError("the release manifest is not JSON: it holds a NUL byte");
   Json value;
   try {
     value = Json::parse(body);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // a syntax fault, or a number out of range ("1E999")
     throw json_reader::ReadError(std::string("the release manifest is not JSON: ") + e.what());
   }
   ReleaseManifest m = json_reader::read<ReleaseManifest>(value);

@@ -33,6 +33,13 @@ int json_nesting_depth(std::string_view text, int limit) {
 
 JsonRead read_json(std::string_view text) {
   JsonRead out;
+  // The JSON library takes a NUL byte for the end of the text and would read
+  // "{}\0anything" as {}. JSON has no raw NUL anywhere (in a string it must
+  // be written \u0000), so a text holding one is not JSON.
+  if (text.find('\0') != std::string_view::npos) {
+    out.problem = JsonProblem::invalid;
+    return out;
+  }
   if (json_nesting_depth(text) > kMaxJsonDepth) {
     out.problem = JsonProblem::too_deep;
     return out;

@@ -115,6 +115,13 @@ httplib::Server::HandlerResponse check_request(const httplib::Request& req, http
     send_rest_error(res, ApiError(400, "PGRST100", "The length of the request body is ambiguous"));
     return httplib::Server::HandlerResponse::Handled;
   }
+  // The library hands header values out as C strings, cut at a NUL byte:
+  // "Bearer <token>\0anything" would be read as the token alone.
+  for (const auto& [name, value] : req.headers) {
+    if (value.find('\0') == std::string::npos) continue;
+    send_rest_error(res, parse_error("\"failed to parse header\"", "a NUL character is not allowed in a request"));
+    return httplib::Server::HandlerResponse::Handled;
+  }
   return httplib::Server::HandlerResponse::Unhandled;
 }
 

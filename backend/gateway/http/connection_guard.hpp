@@ -32,7 +32,8 @@ void track_connections(SSL_CTX* ctx, ConnectionLimits limits);
 
 // Before routing: checks the body framing (a single plain Content-Length, or
 // chunked alone) and turns off the library's byte ranges, which do not apply
-// to our answers. Answers 400 (and closes) when the framing is ambiguous.
+// to our answers. Answers 400 (and closes) when the framing is ambiguous, and
+// 400 when a header value holds a NUL byte.
 httplib::Server::HandlerResponse check_request(const httplib::Request& req, httplib::Response& res);
 
 // True while answering a request the library refused before routing.

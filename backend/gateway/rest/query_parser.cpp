@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <limits>
 
 #include "core/api_error.hpp"
 #include "rest/cast_type.hpp"
@@ -353,6 +354,8 @@ std::pair<std::optional<long long>, std::optional<long long>> parse_range_header
   if (dash + 1 == h.size()) return {from, std::nullopt};
   auto r2 = std::from_chars(h.data() + dash + 1, h.data() + h.size(), to);
   if (r2.ec != std::errc() || r2.ptr != h.data() + h.size() || to < from) return {std::nullopt, std::nullopt};
+  // "0-9223372036854775807" holds one item more than a count can: no limit.
+  if (to - from == std::numeric_limits<long long>::max()) return {from, std::nullopt};
   return {from, to - from + 1};
 }
 

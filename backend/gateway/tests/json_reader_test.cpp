@@ -52,3 +52,16 @@ TEST(JsonReader, RefusesPastTheLimitAndReadsUpToIt) {
   ASSERT_EQ(ok.problem, JsonProblem::none);
   EXPECT_EQ(ok.value["a"][2], "x");
 }
+
+// A NUL byte ends the text for the JSON library; whatever follows it must not
+// be dropped silently.
+TEST(JsonReader, RefusesTextHoldingANulByte) {
+  using namespace std::string_literals;
+  for (const auto& text : {"1\0"s + "0\x98\x04\x04["s, "{\"a\":1}\0"s + ",\"role\":\"service_role\"}"s, "\0"s,
+                           "[\"a\0b\"]"s}) {
+    EXPECT_EQ(read_json(text).problem, JsonProblem::invalid) << text.size();
+  }
+  const auto escaped = read_json(R"(["a\u0000b"])");
+  ASSERT_EQ(escaped.problem, JsonProblem::none);
+  EXPECT_EQ(escaped.value[0].get<std::string>(), std::string("a\0b", 3));
+}

@@ -207,6 +207,11 @@ TEST(Planner, RangeHeaderAndPreferences) {
   EXPECT_EQ(parse_range_header("0-24"), std::make_pair(std::optional<long long>(0), std::optional<long long>(25)));
   EXPECT_EQ(parse_range_header("10-"), std::make_pair(std::optional<long long>(10), std::optional<long long>()));
   EXPECT_EQ(parse_range_header("9-1").first, std::nullopt);
+  // The widest range counts one item more than a long long holds: no limit.
+  EXPECT_EQ(parse_range_header("0-9223372036854775807"),
+            std::make_pair(std::optional<long long>(0), std::optional<long long>()));
+  EXPECT_EQ(parse_range_header("1-9223372036854775807"),
+            std::make_pair(std::optional<long long>(1), std::optional<long long>(9223372036854775807LL)));
   const auto p = parse_prefer("return=representation, count=exact");
   EXPECT_EQ(p.return_kind, Preferences::Return::representation);
   EXPECT_TRUE(p.count_exact);

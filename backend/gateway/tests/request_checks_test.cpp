@@ -10,6 +10,7 @@
 #include <set>
 
 #include "core/api_error.hpp"
+#include "http/connection_guard.hpp"
 #include "http/error_redaction.hpp"
 #include "rest/cast_type.hpp"
 #include "rest/planner.hpp"
@@ -152,6 +153,32 @@ TEST(RequestText, ANulByteIsRefusedWhereverItIs) {
   const auto args = nlohmann::json::parse(R"({"p_reason":"mutare\u0000 ascunsa"})");
   EXPECT_EQ(error_code_of([&] { plan_rpc(cache, resolve_rpc(cache, "withdraw", args), {}, {}); }), "PGRST100 400");
   EXPECT_EQ(error_code_of([] { require_no_nul(std::string("stud\0ents", 9), "path"); }), "PGRST100 400");
+}
+
+// Header values reach the routes as C strings, cut at a NUL byte: a request
+// carrying one in any header is refused before routing.
+TEST(RequestText, ANulByteInAHeaderIsRefusedBeforeRouting) {
+  const std::string token = "eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.sig";
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"Authorization", "Bearer " + token + std::string("\0", 1) + "x"},
+           {"apikey", token + std::string("\0", 1)},
+           {"Prefer", std::string("return=minimal\0count=exact", 27)}}) {
+    SCOPED_TRACE(name);
+    httplib::Request req;
+    req.method = "GET";
+    req.headers.emplace(name, value);
+    httplib::Response res;
+    EXPECT_EQ(http::check_request(req, res), httplib::Server::HandlerResponse::Handled);
+    EXPECT_EQ(res.status, 400);
+    EXPECT_NE(res.body.find("PGRST100"), std::string::npos);
+    http::finish_response(req, res);
+  }
+  httplib::Request clean;
+  clean.method = "GET";
+  clean.headers.emplace("Authorization", "Bearer " + token);
+  httplib::Response res;
+  EXPECT_EQ(http::check_request(clean, res), httplib::Server::HandlerResponse::Unhandled);
+  http::finish_response(clean, res);
 }
 
 TEST(RequestText, TheApiKeyInTheUrlIsNotAFilter) {
