@@ -179,7 +179,10 @@ describe('privacy and usage analytics against the local backend', () => {
       assert.deepEqual({ platform: launched.props.platform, version: launched.props.app_version }, { platform: 'web', version: '2.4.3' });
       const startEvents = names.filter((name) => name === 'app_launched' || name === 'session_started');
       assert.deepEqual(startEvents.slice(0, 2), ['app_launched', 'session_started'], names.join(', '));
-      assert.ok(names.indexOf('app_launched') < names.indexOf('screen_viewed'), names.join(', '));
+      // The sign-in page may still report its own view once the consent is known; the dashboard's
+      // load reports its start before its first screen.
+      const dashboardScreen = events.findIndex((e) => e.name === 'screen_viewed' && e.props.screen_name === '/dashboard');
+      assert.ok(names.indexOf('app_launched') < dashboardScreen, names.join(', '));
       for (const e of events) {
         assert.equal(e.props.school_id_hash, sha256(school.schoolId));
         assert.equal(e.props.user_id_hash, firstHash);
