@@ -3,8 +3,8 @@
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { launchBrowser } from './browser.mjs';
-import { backendUrl, baseUrl, newClient, registerSchool, runSql } from './backend.mjs';
+import { baseUrl, newClient, registerSchool, runSql } from './backend.mjs';
+import { openPage, signIn } from './session.mjs';
 
 const policyHeadings = [
   '1. Introducere',
@@ -39,22 +39,6 @@ const policyHeadings = [
 ];
 
 const sha256 = (text) => createHash('sha256').update(text, 'utf8').digest('hex');
-
-async function openPage() {
-  const browser = await launchBrowser({ backendUrl });
-  const page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  return { ...browser, page, errors };
-}
-
-async function signIn(page, email, password) {
-  await page.goto(`${baseUrl}/login`);
-  await page.getByPlaceholder('Adresa de email').fill(email);
-  await page.getByPlaceholder('Parolă').fill(password);
-  await page.getByPlaceholder('Parolă').press('Enter');
-  await page.waitForURL(`${baseUrl}/dashboard`);
-}
 
 async function signOut(page) {
   await page.getByRole('button', { name: /Deconectare/ }).first().click();

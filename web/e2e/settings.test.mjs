@@ -2,26 +2,10 @@
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser } from './browser.mjs';
-import { backendUrl, baseUrl, newClient, registerSchool, runSql, uniqueEmail } from './backend.mjs';
+import { baseUrl, newClient, registerSchool, runSql, uniqueEmail } from './backend.mjs';
+import { openPage, signIn } from './session.mjs';
 
 const logoFile = fileURLToPath(new URL('../../templates/demo/logo.png', import.meta.url));
-
-async function openPage() {
-  const browser = await launchBrowser({ backendUrl });
-  const page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  return { ...browser, page, errors };
-}
-
-async function signIn(page, email, password) {
-  await page.goto(`${baseUrl}/login`);
-  await page.getByPlaceholder('Adresa de email').fill(email);
-  await page.getByPlaceholder('Parolă').fill(password);
-  await page.getByPlaceholder('Parolă').press('Enter');
-  await page.waitForURL(`${baseUrl}/dashboard`);
-}
 
 /** One value of the database, as text. */
 function sqlValue(sql) {

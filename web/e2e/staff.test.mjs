@@ -1,24 +1,8 @@
 // End to end: user accounts, vehicles, instructors and theory teachers in Chromium against the local backend.
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser } from './browser.mjs';
 import { backendUrl, anonKey, baseUrl, linkIn, newClient, registerSchool, runSql, uniqueEmail, waitForMail } from './backend.mjs';
-
-async function openPage() {
-  const browser = await launchBrowser({ backendUrl });
-  const page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  return { ...browser, page, errors };
-}
-
-async function signIn(page, email, password) {
-  await page.goto(`${baseUrl}/login`);
-  await page.getByPlaceholder('Adresa de email').fill(email);
-  await page.getByPlaceholder('Parolă').fill(password);
-  await page.getByPlaceholder('Parolă').press('Enter');
-  await page.waitForURL(`${baseUrl}/dashboard`);
-}
+import { openPage, signIn } from './session.mjs';
 
 function sqlValue(sql) {
   return runSql(`\\pset tuples_only on\n\\pset format unaligned\n${sql}`).trim();
