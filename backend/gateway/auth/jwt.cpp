@@ -28,7 +28,8 @@ Verified verify(const std::string& token, const std::string& secret, long long n
     return result;
   }
   auto header_json = read_json(*header).value;
-  if (!header_json.is_object() || header_json.value("alg", "") != "HS256") {
+  // `alg` is compared as JSON, so a number or an object there is refused rather than thrown on.
+  if (!header_json.is_object() || !header_json.contains("alg") || header_json["alg"] != "HS256") {
     result.failure = Failure::malformed;
     return result;
   }

@@ -26,6 +26,11 @@ TEST(Jwt, SignedTokensVerifyAndTamperedOnesDoNot) {
 
   const std::string none = crypto::base64url_encode(R"({"alg":"none"})") + "." + forged_payload + ".";
   EXPECT_EQ(jwt::verify(none, secret, 1000).failure, jwt::Failure::malformed);
+  // A header whose algorithm is not a text is refused, never thrown on.
+  for (const char* header : {R"({"alg":19})", R"({"alg":null})", R"({"alg":["HS256"]})", R"({"alg":{"a":1}})"}) {
+    const std::string odd = crypto::base64url_encode(header) + "." + forged_payload + ".";
+    EXPECT_EQ(jwt::verify(odd, secret, 1000).failure, jwt::Failure::malformed) << header;
+  }
   for (const char* bad : {"", "a.b", "a.b.c.d", "!!.??.**"}) EXPECT_NE(jwt::verify(bad, secret, 1000).failure, jwt::Failure::none);
 }
 
