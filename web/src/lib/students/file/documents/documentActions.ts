@@ -36,8 +36,7 @@ import {
   type StudentInstallment,
   type StudentInvoice
 } from '$lib/services/studentFile';
-import { insertStudentDocument, softDeleteDocument, updateDocumentMetadata } from '$lib/services/studentDocuments';
-import { linkDocumentToEnrollments } from '$lib/services/documentEnrollments';
+import { softDeleteDocument, storeGeneratedDocument, updateDocumentSnapshot } from '$lib/services/studentDocuments';
 import type { EnrollmentView } from '$lib/services/enrollments';
 import { buildStudentData, instructorRecord, invoiceRecord, professorRecord, registrationPair } from './documentRecords';
 import type { DocumentTemplateRow, StoredDocument } from './documentsTabRules';
@@ -49,7 +48,7 @@ export interface DocumentContext {
   schoolId: string;
   student: StudentFileRow;
   mainCategory: CategoryRef | null;
-  currentGroup: (Row & { series?: Row | null }) | null;
+  currentGroup: { series?: object | null } | null;
 }
 
 /** The student's invoices as the tab last read them (read again when it holds none). */
@@ -107,14 +106,14 @@ async function actorOrNull(): Promise<string | null> {
 }
 
 export interface GenerationOutcome {
-  /** Texts of the steps after the PDF that failed (the PDF itself was made and opened). */
-  recordErrors: string[];
+  /** The step after the PDF that failed, named in Romanian (the PDF itself was made and opened); null when all went well. */
+  recordError: string | null;
 }
 
 /**
  * Generates a document of the template for the enrolment (none: the general group), opens or
  * downloads it, and stores its row with the snapshot and its link to the enrolment. Throws a
- * DocumentStepError when no PDF was made; failures after that come back as recordErrors.
+ * DocumentStepError when no PDF was made; a failure after that comes back as recordError.
  */
 export async function generateDocument(
   context: DocumentContext,
@@ -157,11 +156,9 @@ export async function generateDocument(
     else await openDocument(made.filePath);
   });
 
-  const recordErrors: string[] = [];
   const actor = await actorOrNull();
-  let documentId: string;
-  try {
-    documentId = await insertStudentDocument({
+  const stored = await storeGeneratedDocument(
+    {
       school_id: schoolId,
       student_id: student.id,
       template_id: template.id,
@@ -171,20 +168,12 @@ export async function generateDocument(
       generated_at: new Date().toISOString(),
       metadata: snapshot,
       is_student_level: enrollment === null,
-      ...(actor ? { generated_by: actor } : {})
-    });
-  } catch (caught) {
-    logError('Error saving the document record:', caught);
-    recordErrors.push(`Documentul a fost generat, dar nu a fost salvat în dosarul cursantului: ${toUserMessage(caught, 'Eroare necunoscută')}`);
-    return { recordErrors };
-  }
-  if (enrollment) {
-    const { error } = await linkDocumentToEnrollments(schoolId, documentId, [enrollment.id]);
-    if (error) {
-      recordErrors.push(`Documentul a fost salvat, dar nu a putut fi legat de serviciu: ${toUserMessage(error, 'Eroare necunoscută')}`);
-    }
-  }
-  return { recordErrors };
+      generated_by: actor
+    },
+    enrollment ? [enrollment.id] : []
+  );
+  if (stored.error) logError('Error storing the generated document:', stored.cause);
+  return { recordError: stored.error };
 }
 
 const localFolders = ['C:', '/Users', '/home'];
@@ -248,15 +237,12 @@ async function makeAnew(context: DocumentContext, document: StoredDocument, enro
   } else {
     await saveAndOpenPdf(await htmlToPdfBlob(html, { templatePath: templateFile, outputFilename: fileName }), fileName);
   }
-  try {
-    await updateDocumentMetadata(document.id, snapshot);
-  } catch (caught) {
-    logError('Error storing the snapshot of a regenerated document:', caught);
-  }
+  // Only logged (by the service): the document is open, and the next opening makes it anew again.
+  await updateDocumentSnapshot(context.schoolId, document.id, snapshot);
 }
 
 /** Deletes a stored document (the backend marks it deleted); throws with the backend's reason. */
 export async function deleteStoredDocument(document: StoredDocument): Promise<void> {
-  const deleted = await softDeleteDocument(document.id);
-  if (deleted !== true) throw new Error('Documentul nu a putut fi șters — nu a fost găsit sau nu aveți permisiuni.');
+  const { error } = await softDeleteDocument(document.id);
+  if (error) throw error;
 }

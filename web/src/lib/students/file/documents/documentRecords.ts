@@ -8,7 +8,9 @@ import type {
   RegistrationNumbers
 } from '$lib/documents';
 
-type Row = Record<string, unknown>;
+// Rows as the backend answers them; only named columns are read.
+type Row = object;
+const column = (row: Row | null | undefined, name: string): unknown => (row ? (row as Record<string, unknown>)[name] : undefined);
 
 /** The 43 fields of the student record, in their order; every one is sent, as text. */
 export const studentDataFields = [
@@ -51,48 +53,50 @@ const firstOf = (...values: unknown[]): string => {
   return '';
 };
 
-const nameOf = (row: Row | null | undefined): string => asText(row?.name);
+const nameOf = (row: Row | null | undefined): string => asText(column(row, 'name'));
 
 export interface StudentDataSources {
   /** The students row. */
-  student: Row;
+  student: Row & { id: string; first_name: string; last_name: string };
   /** The enrolment with its service, group and the group's series; null for the general group. */
-  enrollment?: (Row & { category?: Row | null; group?: (Row & { series?: Row | null }) | null }) | null;
+  enrollment?: { category?: Row | null; group?: { series?: Row | null } | null } | null;
   /** The student's main service. */
   mainCategory?: Row | null;
   /** The student's current group with its series. */
-  currentGroup?: (Row & { series?: Row | null }) | null;
+  currentGroup?: { series?: Row | null } | null;
 }
 
 /** The student record of one document: the enrolment's values first, the student's where it has none. */
 export function buildStudentData({ student, enrollment = null, mainCategory = null, currentGroup = null }: StudentDataSources): StudentData {
   const record = Object.fromEntries(studentDataFields.map((field) => [field, ''])) as StudentData;
+  const own = (name: string) => column(student, name);
   record.id = asText(student.id);
   record.first_name = asText(student.first_name);
   record.last_name = asText(student.last_name);
-  for (const column of ownColumns) record[column] = asText(student[column]);
-  record.citizenship = firstOf(student.citizenship, 'Română');
-  record.birth_country = firstOf(student.birth_country, 'Romania');
-  record.id_document_type = firstOf(student.id_document_type, 'carte_identitate');
-  const parsed = typeof student.cnp === 'string' ? parseCNP(student.cnp) : null;
-  record.birth_county = firstOf(student.birth_county, parsed?.county);
+  for (const name of ownColumns) record[name] = asText(own(name));
+  record.citizenship = firstOf(own('citizenship'), 'Română');
+  record.birth_country = firstOf(own('birth_country'), 'Romania');
+  record.id_document_type = firstOf(own('id_document_type'), 'carte_identitate');
+  const cnp = own('cnp');
+  const parsed = typeof cnp === 'string' ? parseCNP(cnp) : null;
+  record.birth_county = firstOf(own('birth_county'), parsed?.county);
   record.gender = parsed ? (parsed.sex === 'M' ? 'Masculin' : 'Feminin') : '';
-  for (const column of enrollmentFirst) record[column] = firstOf(enrollment?.[column], student[column]);
+  for (const name of enrollmentFirst) record[name] = firstOf(column(enrollment, name), own(name));
   const service = enrollment?.category ?? mainCategory;
-  record.category = firstOf(service?.name, service?.code);
-  record.category_code = asText(service?.code);
+  record.category = firstOf(column(service, 'name'), column(service, 'code'));
+  record.category_code = asText(column(service, 'code'));
   record.series = firstOf(nameOf(enrollment?.group?.series), nameOf(currentGroup?.series));
   record.group = firstOf(nameOf(enrollment?.group), nameOf(currentGroup));
-  record.medical_certificate_expiry = asText(student.medical_certificate_valid_until);
+  record.medical_certificate_expiry = asText(own('medical_certificate_valid_until'));
   return record;
 }
 
-const fullName = (row: Row) => `${asText(row.first_name)} ${asText(row.last_name)}`;
+const fullName = (row: Row) => `${asText(column(row, 'first_name'))} ${asText(column(row, 'last_name'))}`;
 
 /** The driving instructor's record; an empty one when there is none. */
 export function instructorRecord(row: Row | null | undefined): InstructorDocumentData {
   if (!row) return {};
-  return { name: fullName(row), license: asText(row.license_number), license_date: asText(row.license_issue_date) };
+  return { name: fullName(row), license: asText(column(row, 'license_number')), license_date: asText(column(row, 'license_issue_date')) };
 }
 
 /** The theory teacher's record, with the certificate; an empty one when there is none. */
@@ -100,16 +104,16 @@ export function professorRecord(row: Row | null | undefined): ProfessorDocumentD
   if (!row) return {};
   return {
     ...instructorRecord(row),
-    certificate_series: asText(row.certificate_series),
-    certificate_number: asText(row.certificate_number),
-    certificate_issue_date: asText(row.certificate_issue_date),
-    certificate_expiry: asText(row.certificate_expiry_date)
+    certificate_series: asText(column(row, 'certificate_series')),
+    certificate_number: asText(column(row, 'certificate_number')),
+    certificate_issue_date: asText(column(row, 'certificate_issue_date')),
+    certificate_expiry: asText(column(row, 'certificate_expiry_date'))
   };
 }
 
 /** The plates of the enrolment's vehicle and trailer ("" for none). */
 export function registrationPair(enrollment: { vehicle?: Row | null; trailer?: Row | null } | null | undefined): RegistrationNumbers {
-  return { vehicle: asText(enrollment?.vehicle?.registration_number), trailer: asText(enrollment?.trailer?.registration_number) };
+  return { vehicle: asText(column(enrollment?.vehicle, 'registration_number')), trailer: asText(column(enrollment?.trailer, 'registration_number')) };
 }
 
 export interface InvoiceSource {

@@ -1,5 +1,7 @@
 // What the documents tab shows and offers: which templates a group offers, how a stored document
 // is named on its card and the colour of a service's badge.
+import { isTemplateTypeOffered, type TemplateCategoryRestriction } from '$lib/services/templateCategoryRestrictions';
+import type { StudentDocumentRow } from '$lib/services/studentDocuments';
 
 export interface TemplateTypeRef {
   id: string;
@@ -19,35 +21,13 @@ export interface DocumentTemplateRow {
   template_type: TemplateTypeRef | null;
 }
 
-export interface TemplateRestriction {
-  template_type_id: string;
-  category_id: string;
-}
+export type TemplateRestriction = TemplateCategoryRestriction;
 
 /** A stored document as the tab reads it: the row with its kind and template embedded. */
-export interface StoredDocument {
-  id: string;
-  school_id: string;
-  student_id: string;
-  template_id: string | null;
-  document_type_id: string | null;
-  document_name: string;
-  file_path: string | null;
-  generated_at: string | null;
-  metadata: unknown;
-  is_student_level: boolean;
-  document_type?: { id?: string; name?: string | null; description?: string | null } | null;
-  template?: { id?: string; name?: string | null } | null;
-}
+export type StoredDocument = StudentDocumentRow;
 
 /** Receipts are printed from their payment, never from the student file. */
 const neverOffered = new Set(['payment_receipt']);
-
-/** True when no restriction names the kind, or one names it together with the service. */
-export function passesRestrictions(typeId: string, categoryId: string | null, restrictions: readonly TemplateRestriction[]): boolean {
-  const own = restrictions.filter((r) => r.template_type_id === typeId);
-  return own.length === 0 || own.some((r) => r.category_id === categoryId);
-}
 
 /**
  * The templates a group offers: an enrolment's group those of the "enrollment" context that its
@@ -62,7 +42,7 @@ export function offeredTemplates(
     const type = template.template_type;
     if (!type || neverOffered.has(type.name)) return false;
     if (!enrollment) return type.display_context === 'student';
-    return type.display_context === 'enrollment' && passesRestrictions(template.template_type_id, enrollment.category_id, restrictions);
+    return type.display_context === 'enrollment' && isTemplateTypeOffered(restrictions, template.template_type_id, enrollment.category_id);
   });
 }
 
