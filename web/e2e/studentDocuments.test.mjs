@@ -188,6 +188,69 @@ describe('student file: documents tab', { skip: hasPoppler ? false : 'needs pdft
     }
   });
 
+  it('names the step that failed after the PDF was made', async () => {
+    const studentId = randomUUID();
+    const enrollmentId = randomUUID();
+    const today = todayInBucharest();
+    // A refusal only for this student's documents, so that nothing else running is touched.
+    const refusal = (table, column, message) => `
+      CREATE FUNCTION public.e2e_refuse_${table}() RETURNS trigger LANGUAGE plpgsql AS $$
+      BEGIN
+        IF NEW.${column} IN (SELECT id FROM public.student_documents WHERE student_id = ${quote(studentId)}) OR NEW.${column} = ${quote(studentId)} THEN
+          RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = ${quote(message)};
+        END IF;
+        RETURN NEW;
+      END $$;
+      CREATE TRIGGER e2e_refuse BEFORE INSERT ON public.${table} FOR EACH ROW EXECUTE FUNCTION public.e2e_refuse_${table}();`;
+    const dropRefusal = (table) => `DROP TRIGGER IF EXISTS e2e_refuse ON public.${table}; DROP FUNCTION IF EXISTS public.e2e_refuse_${table}();`;
+    runSql(`
+      INSERT INTO public.students (id, school_id, first_name, last_name, cnp, category_id, enrollment_date, status)
+      VALUES (${quote(studentId)}, ${quote(schoolId)}, 'Ioana', 'Pașcanu', ${quote(freshCnp())}, 'd0000000-0000-4000-8000-000000000101', ${quote(today)}, 'active');
+      INSERT INTO public.student_enrollments (id, school_id, student_id, category_id, enrollment_date, status)
+      VALUES (${quote(enrollmentId)}, ${quote(schoolId)}, ${quote(studentId)}, 'd0000000-0000-4000-8000-000000000101', ${quote(today)}, 'active');`);
+    const { page, close, errors } = await openPage();
+    try {
+      await signIn(page, demo.DEMO_LOGIN, demo.DEMO_PASSWORD);
+      await page.goto(`${baseUrl}/dashboard/students/${studentId}?tab=documents`);
+      const section = page.getByRole('region', { name: 'Categoria B - Curs Complet' });
+      await section.getByText('Niciun document generat').waitFor();
+      const generate = async (templateName) => {
+        await section.getByRole('button', { name: 'Generează', exact: true }).click();
+        const modal = page.getByRole('dialog', { name: 'Generează Document - B' });
+        await Promise.all([page.waitForEvent('download', { timeout: 60000 }), modal.getByRole('listitem', { name: templateName }).getByRole('button').click()]);
+        await modal.waitFor({ state: 'detached' });
+      };
+
+      // The row is stored but its link to the enrolment is refused.
+      runSql(refusal('document_enrollments', 'document_id', 'Legătura refuzată de test'));
+      try {
+        await generate('Cerere Înscriere');
+        await page.getByText('Documentul a fost salvat, dar nu a fost legat de serviciul cursantului: Legătura refuzată de test').waitFor();
+      } finally {
+        runSql(dropRefusal('document_enrollments'));
+      }
+      assert.deepEqual(sqlRows(`
+        SELECT count(l.id) FROM public.student_documents d LEFT JOIN public.document_enrollments l ON l.document_id = d.id
+         WHERE d.student_id = ${quote(studentId)};`), [['0']]);
+
+      // The row itself is refused: the PDF was made, nothing is stored, and the user is told.
+      runSql(refusal('student_documents', 'student_id', 'Salvare refuzată de test'));
+      try {
+        await generate('Caiet Cursant');
+        await page.getByText('Documentul a fost generat, dar nu a fost salvat în dosarul cursantului: Salvare refuzată de test').waitFor();
+      } finally {
+        runSql(dropRefusal('student_documents'));
+      }
+      assert.deepEqual(sqlRows(`SELECT count(*) FROM public.student_documents WHERE student_id = ${quote(studentId)};`), [['1']]);
+      assert.equal(await section.getByRole('article').count(), 0);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+      runSql(`${dropRefusal('document_enrollments')} ${dropRefusal('student_documents')}
+        UPDATE public.students SET deleted_at = now() WHERE id = ${quote(studentId)};`);
+    }
+  });
+
   // The page draws each page as a picture, so the PDF has no text layer for pdftotext to read.
   it('the downloaded PDFs carry the student, the CNP and the school as text', { todo: 'the in-page renderer writes pages as images without a text layer' }, () => {
     assert.ok(generated, 'the documents were generated');
