@@ -1,8 +1,10 @@
 // In-page rendering of a filled template into an A4 PDF (browser path): the HTML goes into a
 // hidden frame that runs no scripts, is drawn to a canvas (html2canvas-pro) and the canvas is
-// cut into pages at the document's own page breaks and laid into a PDF (jsPDF).
+// cut into pages at the document's own page breaks and laid into a PDF (jsPDF), with the
+// words written invisibly over each page image so that the PDF can be searched and read back.
 import { computePageSlices, type PageSlice } from './pageBreaks';
 import { templateFileName } from './templates';
+import { collectWords, writeTextLayer } from './textLayer';
 
 export type PageOrientation = 'portrait' | 'landscape';
 
@@ -99,6 +101,7 @@ export async function htmlToPdfBlob(html: string, options: HtmlToPdfOptions = {}
       overflow: 'hidden'
     });
     const slices = computePageSlices(body, px.height);
+    const words = collectWords(body);
     const fullHeight = Math.max(...slices.map((s) => s.top + s.height), px.height);
 
     const [{ default: html2canvas }, { jsPDF }] = await Promise.all([import('html2canvas-pro'), import('jspdf')]);
@@ -134,6 +137,7 @@ export async function htmlToPdfBlob(html: string, options: HtmlToPdfOptions = {}
       const page = drawSlice(canvas, slice, px.width, px.height);
       pdf.addImage(page.toDataURL('image/jpeg', 0.98), 'JPEG', 0, 0, mm.width, mm.height, undefined, 'FAST');
     });
+    await writeTextLayer(pdf, words, slices, mm.width / px.width);
     return pdf.output('blob');
   } finally {
     frame.remove();
