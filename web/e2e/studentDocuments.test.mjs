@@ -56,7 +56,6 @@ describe('student file: documents tab', { skip: hasPoppler ? false : 'needs pdft
   let demo;
   let schoolId;
   let schoolName;
-  let generated = null;
   const scratch = mkdtempSync(join(tmpdir(), 'sarvelin-documents-'));
   after(() => rmSync(scratch, { recursive: true, force: true }));
   before(() => {
@@ -116,9 +115,14 @@ describe('student file: documents tab', { skip: hasPoppler ? false : 'needs pdft
 
       const contract = await generate('Contract Școlarizare', 'Contract_Scolarizare.pdf');
       assert.equal(pdfPages(contract.path), 2);
+      const contractText = pdfText(contract.path);
+      for (const expected of ['Țurcanu Ștefan', cnp, schoolName, 'CONTRACT DE ȘCOLARIZARE']) {
+        assert.ok(contractText.includes(expected), `the contract names ${expected}`);
+      }
       const logbook = await generate('Caiet Cursant', 'Caiet_Cursant.pdf');
       assert.equal(pdfPages(logbook.path), 3);
-      generated = { contract: contract.path, logbook: logbook.path, cnp };
+      const logbookText = pdfText(logbook.path);
+      for (const expected of ['Țurcanu Ștefan', cnp, schoolName]) assert.ok(logbookText.includes(expected), `the logbook names ${expected}`);
       const [width, height] = pdfPageSize(logbook.path);
       assert.ok(width > height, 'the logbook is landscape');
 
@@ -165,11 +169,10 @@ describe('student file: documents tab', { skip: hasPoppler ? false : 'needs pdft
       writeFileSync(rebuiltPath, Buffer.from(base64, 'base64'));
       assert.equal(readFileSync(rebuiltPath).subarray(0, 5).toString(), '%PDF-');
       assert.equal(pdfPages(rebuiltPath), 2);
-      assert.equal(pdfText(rebuiltPath), pdfText(contract.path));
-      // The first page holds every value of the student and the school. (The second holds the
-      // signature and stamp placeholders, which the in-page fill leaves as written and the
-      // snapshot stores as empty, so there the two differ.)
-      assert.equal(differingPixels(rendered(contract.path, 1), rendered(rebuiltPath, 1)), 0, 'the rebuilt contract looks the same as the first');
+      assert.equal(pdfText(rebuiltPath), contractText);
+      for (const page of [1, 2]) {
+        assert.equal(differingPixels(rendered(contract.path, page), rendered(rebuiltPath, page)), 0, `page ${page} of the rebuilt contract looks the same`);
+      }
       assert.ok(differingPixels(rendered(contract.path, 1), rendered(contract.path, 2)) > 1000, 'another page does not');
 
       // Deleting asks first, then the card leaves the list and the row is marked deleted.
@@ -248,15 +251,6 @@ describe('student file: documents tab', { skip: hasPoppler ? false : 'needs pdft
       await close();
       runSql(`${dropRefusal('document_enrollments')} ${dropRefusal('student_documents')}
         UPDATE public.students SET deleted_at = now() WHERE id = ${quote(studentId)};`);
-    }
-  });
-
-  // The page draws each page as a picture, so the PDF has no text layer for pdftotext to read.
-  it('the downloaded PDFs carry the student, the CNP and the school as text', { todo: 'the in-page renderer writes pages as images without a text layer' }, () => {
-    assert.ok(generated, 'the documents were generated');
-    for (const path of [generated.contract, generated.logbook]) {
-      const text = pdfText(path);
-      for (const expected of ['Țurcanu Ștefan', generated.cnp, schoolName]) assert.ok(text.includes(expected), `${path} names ${expected}`);
     }
   });
 });

@@ -14,6 +14,7 @@ import {
   fillTemplate,
   generateDocumentPdf,
   getRegenerationInfo,
+  blankImagePlaceholders,
   htmlToPdfBlob,
   isDesktopShell,
   loadTemplate,
@@ -235,7 +236,8 @@ async function makeAnew(context: DocumentContext, document: StoredDocument, enro
   if (isDesktopShell()) {
     await nativeGeneratePdfFromHtml(html, templateFile, fileName);
   } else {
-    await saveAndOpenPdf(await htmlToPdfBlob(html, { templatePath: templateFile, outputFilename: fileName }), fileName);
+    const blob = await htmlToPdfBlob(blankImagePlaceholders(html), { templatePath: templateFile, outputFilename: fileName });
+    await saveAndOpenPdf(blob, fileName);
   }
   // Only logged (by the service): the document is open, and the next opening makes it anew again.
   await updateDocumentSnapshot(context.schoolId, document.id, snapshot);

@@ -57,7 +57,7 @@ const nameOf = (row: Row | null | undefined): string => asText(column(row, 'name
 
 export interface StudentDataSources {
   /** The students row. */
-  student: Row & { id: string; first_name: string; last_name: string };
+  student: { id: string; first_name: string; last_name: string; [column: string]: unknown };
   /** The enrolment with its service, group and the group's series; null for the general group. */
   enrollment?: { category?: Row | null; group?: { series?: Row | null } | null } | null;
   /** The student's main service. */
