@@ -52,7 +52,7 @@ export interface DocumentContext {
   currentGroup: { series?: object | null } | null;
 }
 
-/** The student's invoices as the tab last read them (read again when it holds none). */
+/** The student's invoices as the tab last read them. */
 export interface HeldInvoices {
   invoices: StudentInvoice[];
   installments: StudentInstallment[];
@@ -83,6 +83,7 @@ function templateFileOf(typeName: string | undefined): string | undefined {
   return typeName && Object.hasOwn(documentTemplateFiles, typeName) ? documentTemplateFiles[typeName] : undefined;
 }
 
+/** The invoices the tab holds, else read now. */
 async function readInvoices(context: DocumentContext, held: HeldInvoices | null): Promise<HeldInvoices> {
   if (held && held.invoices.length > 0) return held;
   return step('Facturile cursantului nu au putut fi citite', () => readStudentInvoices(context.schoolId, context.student.id));
@@ -120,7 +121,6 @@ export async function generateDocument(
   context: DocumentContext,
   template: DocumentTemplateRow,
   enrollment: EnrollmentView | null,
-  held: HeldInvoices | null,
   onInvoicesRead: (read: HeldInvoices) => void = () => undefined
 ): Promise<GenerationOutcome> {
   const typeName = template.template_type?.name;
@@ -135,7 +135,8 @@ export async function generateDocument(
   const instructor = instructorRecord(await staffRow(context, enrollment?.instructor, 'instructor_id'));
   const professor = professorRecord(await staffRow(context, enrollment?.professor, 'professor_id'));
   const plates = registrationPair(enrollment);
-  const invoices = await readInvoices(context, held);
+  // Read afresh: the payments tab may have changed them since the tab last read them.
+  const invoices = await readInvoices(context, null);
   onInvoicesRead(invoices);
   const invoice = invoiceRecord(invoices.invoices, invoices.installments, context.mainCategory?.base_price);
   const fileName = documentOutputFileName(student.last_name, student.first_name, typeName ?? '');
