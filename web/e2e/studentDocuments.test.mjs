@@ -253,4 +253,67 @@ describe('student file: documents tab', { skip: hasPoppler ? false : 'needs pdft
         UPDATE public.students SET deleted_at = now() WHERE id = ${quote(studentId)};`);
     }
   });
+  it('makes a stored document anew when its snapshot is missing or tampered with', async () => {
+    const studentId = randomUUID();
+    const enrollmentId = randomUUID();
+    const cnp = freshCnp();
+    const today = todayInBucharest();
+    const tampered = randomUUID();
+    const cloud = randomUUID();
+    const snapshot = {
+      version: 1,
+      generated_at: '2026-03-05T10:00:00.000Z',
+      dataMap: { 'student.full_name': '<img src=x onerror=alert(1)>Fals' },
+      template: { id: '', type_name: 'enrollment_application', content_hash: '0'.repeat(64) },
+      generation: { platform: 'web', app_version: '3.0.0' }
+    };
+    runSql(`
+      INSERT INTO public.students (id, school_id, first_name, last_name, cnp, category_id, enrollment_date, status)
+      VALUES (${quote(studentId)}, ${quote(schoolId)}, 'Maria', 'Bălănescu', ${quote(cnp)}, 'd0000000-0000-4000-8000-000000000101', ${quote(today)}, 'active');
+      INSERT INTO public.student_enrollments (id, school_id, student_id, category_id, enrollment_date, status)
+      VALUES (${quote(enrollmentId)}, ${quote(schoolId)}, ${quote(studentId)}, 'd0000000-0000-4000-8000-000000000101', ${quote(today)}, 'active');
+      INSERT INTO public.student_documents (id, school_id, student_id, document_type_id, document_name, generated_at, metadata, is_student_level)
+      SELECT ${quote(tampered)}, ${quote(schoolId)}, ${quote(studentId)}, t.id, 'Balanescu_Maria_Cerere_Inscriere_20260305_0a1b2c3d.pdf',
+             '2026-03-05T10:00:00Z', ${quote(JSON.stringify(snapshot))}::jsonb, false
+        FROM public.document_template_types t WHERE t.name = 'enrollment_application';
+      INSERT INTO public.document_enrollments (school_id, document_id, enrollment_id) VALUES (${quote(schoolId)}, ${quote(tampered)}, ${quote(enrollmentId)});
+      INSERT INTO public.student_documents (id, school_id, student_id, document_name, file_path, generated_at, is_student_level)
+      VALUES (${quote(cloud)}, ${quote(schoolId)}, ${quote(studentId)}, 'Acord_Vechi.pdf', 'https://exemplu.ro/acord.pdf', '2025-01-02T10:00:00Z', true);`);
+    const { page, context, close, errors } = await openPage();
+    try {
+      await signIn(page, demo.DEMO_LOGIN, demo.DEMO_PASSWORD);
+      await page.goto(`${baseUrl}/dashboard/students/${studentId}?tab=documents`);
+
+      // A document kept elsewhere asks to be generated again.
+      const general = page.getByRole('region', { name: 'Documente Generale' });
+      await general.getByRole('article', { name: 'Document Acord Vechi.pdf' }).getByRole('button', { name: 'Deschide' }).click();
+      await page.getByText('Acest document este salvat in cloud. Va rugam sa regenerati documentul.').waitFor();
+
+      // The tampered snapshot is not used: the document is made from the student's current data,
+      // dated the day it was first generated, and its row keeps the new snapshot.
+      const card = page.getByRole('region', { name: 'Categoria B - Curs Complet' }).getByRole('article', { name: 'Document enrollment_application' });
+      const [popup] = await Promise.all([context.waitForEvent('page', { timeout: 60000 }), card.getByRole('button', { name: 'Deschide' }).click()]);
+      await popup.waitForLoadState('domcontentloaded').catch(() => undefined);
+      const base64 = await popup.evaluate(async () => {
+        const bytes = new Uint8Array(await (await fetch(location.href)).arrayBuffer());
+        let text = '';
+        for (const byte of bytes) text += String.fromCharCode(byte);
+        return btoa(text);
+      });
+      await popup.close();
+      const path = join(scratch, 'anew.pdf');
+      writeFileSync(path, Buffer.from(base64, 'base64'));
+      const text = pdfText(path);
+      assert.ok(text.includes('Bălănescu Maria'), 'made from the current data');
+      assert.ok(!text.includes('Fals'), 'the tampered value is not printed');
+      assert.ok(text.includes('05.03.2026'), 'dated the day it was first generated');
+      const [version, fullName] = sqlRows(`
+        SELECT metadata->>'version', metadata->'dataMap'->>'student.full_name' FROM public.student_documents WHERE id = ${quote(tampered)};`)[0];
+      assert.deepEqual([version, fullName], ['1', 'Bălănescu Maria']);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+      runSql(`UPDATE public.students SET deleted_at = now() WHERE id = ${quote(studentId)};`);
+    }
+  });
 });
