@@ -17,3 +17,4 @@ async function pdfBase64(blob: Blob): Promise<string> {
 
 window.sarvelinDocuments = { ...documents, pdfBase64 };
 document.body.dataset.ready = 'true';
+if (documents.isDesktopShell()) void import('./desktopScenario').then((scenario) => scenario.runDesktopScenario());

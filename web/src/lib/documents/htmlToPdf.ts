@@ -13,6 +13,21 @@ export interface HtmlToPdfOptions {
   outputFilename?: string;
   /** Default: landscape for the logbook, portrait for every other template. */
   orientation?: PageOrientation;
+  /** When given, receives how long each step took, in milliseconds (for the benchmark). */
+  timings?: Partial<HtmlToPdfTimings>;
+}
+
+export interface HtmlToPdfTimings {
+  /** Writing the frame and the fixed settle time. */
+  frame: number;
+  /** Page breaks and the words' positions. */
+  layout: number;
+  /** Drawing the document to a canvas (html2canvas-pro). */
+  canvas: number;
+  /** Cutting the canvas into pages and laying them into the PDF (jsPDF). */
+  pages: number;
+  textLayer: number;
+  output: number;
 }
 
 const landscapeTemplate = 'caiet-cursant.html';
@@ -81,6 +96,13 @@ function drawSlice(source: HTMLCanvasElement, slice: PageSlice, pageWidthPx: num
 export async function htmlToPdfBlob(html: string, options: HtmlToPdfOptions = {}): Promise<Blob> {
   const orientation = options.orientation ?? orientationFor(options.templatePath);
   const { mm, px } = pageSize(orientation);
+  const timings = options.timings ?? {};
+  let mark = performance.now();
+  const lap = (step: keyof HtmlToPdfTimings) => {
+    const now = performance.now();
+    timings[step] = now - mark;
+    mark = now;
+  };
   const frame = createFrame(px.width, px.height);
   try {
     const doc = frame.contentDocument;
@@ -91,6 +113,7 @@ export async function htmlToPdfBlob(html: string, options: HtmlToPdfOptions = {}
     await wait(settleMs);
     await doc.fonts?.ready;
 
+    lap('frame');
     const body = doc.body;
     Object.assign(body.style, {
       width: `${px.width}px`,
@@ -103,8 +126,9 @@ export async function htmlToPdfBlob(html: string, options: HtmlToPdfOptions = {}
     const slices = computePageSlices(body, px.height);
     const words = collectWords(body);
     const fullHeight = Math.max(...slices.map((s) => s.top + s.height), px.height);
-
     const [{ default: html2canvas }, { jsPDF }] = await Promise.all([import('html2canvas-pro'), import('jspdf')]);
+    lap('layout');
+
     const canvas = await html2canvas(body, {
       scale: canvasScale,
       useCORS: true,
@@ -131,14 +155,19 @@ export async function htmlToPdfBlob(html: string, options: HtmlToPdfOptions = {}
       }
     });
 
+    lap('canvas');
     const pdf = new jsPDF({ unit: 'mm', format: 'a4', orientation, compress: true });
     slices.forEach((slice, index) => {
       if (index > 0) pdf.addPage('a4', orientation);
       const page = drawSlice(canvas, slice, px.width, px.height);
       pdf.addImage(page.toDataURL('image/jpeg', 0.98), 'JPEG', 0, 0, mm.width, mm.height, undefined, 'FAST');
     });
+    lap('pages');
     await writeTextLayer(pdf, words, slices, mm.width / px.width);
-    return pdf.output('blob');
+    lap('textLayer');
+    const blob = pdf.output('blob');
+    lap('output');
+    return blob;
   } finally {
     frame.remove();
   }

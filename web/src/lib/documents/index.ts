@@ -18,7 +18,7 @@ export {
   type RegenerationInfo
 } from './snapshot';
 export { loadTemplate, templateFileName } from './templates';
-export { htmlToPdfBlob, orientationFor, type HtmlToPdfOptions, type PageOrientation } from './htmlToPdf';
+export { htmlToPdfBlob, orientationFor, type HtmlToPdfOptions, type HtmlToPdfTimings, type PageOrientation } from './htmlToPdf';
 export {
   isDesktopShell,
   ensureSchoolImagesCached,
