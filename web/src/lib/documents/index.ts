@@ -22,6 +22,11 @@ export { htmlToPdfBlob, orientationFor, type HtmlToPdfOptions, type HtmlToPdfTim
 export {
   isDesktopShell,
   ensureSchoolImagesCached,
+  nativeGenerateDocumentPdf,
+  nativeGeneratePdfFromHtml,
+  nativeOpenDocument,
+  nativeSaveAndOpenPdf,
+  nativeDownloadDocument,
   type GenerateDocumentRequest
 } from './nativeDocuments';
 export { openDocument, saveAndOpenPdf, downloadDocumentFile } from './fileActions';
