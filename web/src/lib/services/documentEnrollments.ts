@@ -21,9 +21,9 @@ export async function getEnrollmentDocumentIds(schoolId: string, enrollmentId: s
 }
 
 /**
- * Replaces the links of a document: removes every link, then adds one per enrolment id in one
- * request, then writes the audit record. A failure before the audit stops there and is
- * answered as `error`; a failed audit write is only logged.
+ * Replaces the links of a document in one backend transaction (a refused link keeps the earlier
+ * ones), then writes the audit record. A failure of the replacement is answered as `error`; a
+ * failed audit write is only logged.
  */
 export async function linkDocumentToEnrollments(
   schoolId: string,
@@ -32,13 +32,12 @@ export async function linkDocumentToEnrollments(
 ): Promise<{ error: unknown }> {
   try {
     const actor = await getCurrentAppUserId();
-    const removed = await backendClient.from('document_enrollments').delete().eq('school_id', schoolId).eq('document_id', documentId);
-    if (removed.error) throw removed.error;
-    if (enrollmentIds.length > 0) {
-      const rows = enrollmentIds.map((enrollment_id) => ({ school_id: schoolId, document_id: documentId, enrollment_id }));
-      const added = await backendClient.from('document_enrollments').insert(rows);
-      if (added.error) throw added.error;
-    }
+    const replaced = await backendClient.rpc('replace_document_enrollments', {
+      p_school_id: schoolId,
+      p_document_id: documentId,
+      p_enrollment_ids: enrollmentIds
+    });
+    if (replaced.error) throw replaced.error;
     await writeAuditLog(schoolId, actor, 'document_enrollments', documentId, 'update', null, { enrollment_ids: enrollmentIds });
     return { error: null };
   } catch (error) {

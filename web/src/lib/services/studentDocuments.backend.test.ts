@@ -96,6 +96,13 @@ describe.skipIf(!backendUrl || !anonKey)('student documents against the local ba
     expect(audits.map((row) => [row.action, row.new_values.enrollment_ids.length])).toEqual([['update', 1], ['update', 2], ['update', 0]]);
   });
 
+  it('keeps the earlier links when a replacement is refused', async () => {
+    const id = (await docs.storeGeneratedDocument(newDocument('Pastrat.pdf', false), [enrollmentB])).document!.id;
+    expect((await links.linkDocumentToEnrollments(schoolId, id, [enrollmentC, crypto.randomUUID()])).error).toBeTruthy();
+    expect(must(await docs.getDocumentsForEnrollment(schoolId, enrollmentB)).map((row) => row.id)).toContain(id);
+    expect(must(await docs.getDocumentsForEnrollment(schoolId, enrollmentC)).map((row) => row.id)).not.toContain(id);
+  });
+
   it('lists the general documents newest first', async () => {
     const first = (await docs.storeGeneratedDocument({ ...newDocument('Acord1.pdf', true, agreementTypeId), generated_at: '2026-03-01T10:00:00.000Z' }, [])).document!;
     const second = (await docs.storeGeneratedDocument({ ...newDocument('Acord2.pdf', true, agreementTypeId), generated_at: '2026-03-02T10:00:00.000Z' }, [])).document!;
