@@ -58,13 +58,27 @@ async function applyPeriod(page, from, to) {
 /** A table's section by its heading. */
 const section = (page, heading) => page.locator('section').filter({ has: page.getByRole('heading', { name: heading, exact: true }) });
 
+/** The rows of a section's table, scrolled to its end so that every row is drawn. */
+async function tableRows(where) {
+  const rows = where.locator('tbody tr');
+  for (;;) {
+    const drawn = await rows.count();
+    const more = where.locator('table + [aria-hidden="true"]');
+    if ((await more.count()) === 0) return drawn;
+    await more.scrollIntoViewIfNeeded();
+    await where.page().waitForFunction(
+      ({ el, before }) => el.querySelectorAll('tbody tr').length > before,
+      { el: await where.elementHandle(), before: drawn }
+    );
+  }
+}
+
 /** Exports a section's table and answers the CSV's lines with the rows the table shows. */
 async function exportTable(page, where, filename) {
   const [download] = await Promise.all([page.waitForEvent('download'), where.getByRole('button', { name: 'Exportă CSV' }).click()]);
   assert.equal(download.suggestedFilename(), filename);
   const lines = readFileSync(await download.path(), 'utf8').split('\n');
-  const shown = await where.locator('tbody tr').count();
-  return { lines, shown };
+  return { lines, shown: await tableRows(where) };
 }
 
 describe('report pages', () => {
@@ -202,7 +216,7 @@ describe('report pages', () => {
       for (const heading of ['Instructor', 'Permis', 'Atestat', 'Fișa Medicală', 'Test Psihologic', 'Cazier']) {
         await papers.getByRole('columnheader', { name: heading, exact: true }).waitFor();
       }
-      assert.equal(await papers.locator('tbody tr').count(), Number(active));
+      assert.equal(await tableRows(papers), Number(active));
       // The chart's box grows with the instructors: 50 px each, at least 300.
       const height = await page.locator('canvas').evaluate((canvas) => canvas.parentElement.getBoundingClientRect().height);
       assert.equal(height, Math.max(300, 50 * Number(active)));
@@ -257,7 +271,8 @@ describe('report pages', () => {
       assert.equal(await card(page, 'Total Cursanți').innerText(), '0');
 
       await page.getByRole('button', { name: 'Resetează' }).click();
-      await page.waitForFunction((n) => document.querySelectorAll('tbody tr').length === n, Number(withEnrolment));
+      await page.waitForFunction((n) => document.querySelectorAll('tbody tr').length === Math.min(n, 50), Number(withEnrolment));
+      assert.equal(await card(page, 'Total Cursanți').innerText(), withEnrolment);
       assert.deepEqual(errors, []);
     } finally {
       await close();
