@@ -125,7 +125,8 @@ export function categoryRevenueChart(categories: readonly CategoryRevenue[]): Re
     type: 'pie',
     data: {
       labels: categories.map((c) => c.label),
-      datasets: [{ data: categories.map((c) => c.revenue), backgroundColor: pieFillsFor(categories.length) }]
+      // A lone slice gets no border: the library would draw its seam as a white radius.
+      datasets: [{ data: categories.map((c) => c.revenue), backgroundColor: pieFillsFor(categories.length), borderWidth: categories.length > 1 ? 2 : 0 }]
     },
     options: { ...base, plugins: { legend: { position: 'bottom' } } }
   };
