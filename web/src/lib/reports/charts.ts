@@ -53,8 +53,8 @@ export const pieFills = [
 
 export const pieFillsFor = (count: number): string[] => Array.from({ length: count }, (_, i) => pieFills[i % pieFills.length]);
 
-/** Charts fill their box and follow its size; no animation, so a drawing is final at once. */
-const base = { responsive: true, maintainAspectRatio: false, animation: false } as const;
+/** Charts fill their box and follow its size, write numbers the Romanian way, and are not animated (a drawing is final at once). */
+const base = { responsive: true, maintainAspectRatio: false, animation: false, locale: 'ro-RO' } as const;
 const noLegend = { legend: { display: false } };
 const fromZero = { beginAtZero: true };
 const wholeFromZero = { beginAtZero: true, ticks: { precision: 0 } };
