@@ -5,7 +5,7 @@ import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { openPage, signIn } from './session.mjs';
-import { backendCommand, baseUrl, parseRon, sqlRows, todayInBucharest } from './backend.mjs';
+import { backendCommand, baseUrl, parseRon, registerSchool, runSql, sqlRows, todayInBucharest } from './backend.mjs';
 
 const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
 
@@ -274,6 +274,26 @@ describe('report pages', () => {
       await page.waitForFunction((n) => document.querySelectorAll('tbody tr').length === Math.min(n, 50), Number(withEnrolment));
       assert.equal(await card(page, 'Total Cursanți').innerText(), withEnrolment);
       assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+  it('a super administrator who switches school sees the other school\'s report', async () => {
+    const superAdmin = await registerSchool(`Școala Super Rapoarte ${Date.now().toString(36)}`);
+    runSql(`UPDATE public.users SET is_super_admin = true WHERE email = lower(${quote(superAdmin.email)});`);
+    const [[demoName]] = sqlRows(`SELECT name FROM public.schools WHERE id = ${quote(schoolId)};`);
+    const [[active]] = sqlRows(`SELECT count(*) FROM public.instructors WHERE school_id = ${quote(schoolId)} AND deleted_at IS NULL AND is_active;`);
+    const { page, close } = await openPage();
+    try {
+      await signIn(page, superAdmin.email, superAdmin.password);
+      await page.goto(`${baseUrl}/dashboard/reports/instructors`);
+      await page.getByText('Nu există instructori activi', { exact: true }).waitFor();
+      assert.equal(await card(page, 'Instructori Activi').innerText(), '0');
+
+      await page.getByTestId('super-admin-bar').getByLabel('Vizualizare școală:').selectOption({ label: demoName });
+      await chartsDrawn(page, 1);
+      assert.equal(await card(page, 'Instructori Activi').innerText(), active);
+      assert.equal(await tableRows(section(page, 'Detalii Instructori')), Number(active));
     } finally {
       await close();
     }
