@@ -2,6 +2,7 @@
 // template is filled.
 import { formatMoneyNumber, paymentMethodLabel } from '$lib/helpers/money';
 import { formatDateRo } from '$lib/helpers/dates';
+import { escapeHtml } from '$lib/documents/htmlEscape';
 
 export interface ReceiptSchool {
   name: string | null;
@@ -27,16 +28,6 @@ export interface ReceiptInvoice {
   student: { first_name: string; last_name: string; cnp: string | null } | null;
 }
 
-/** Ampersand first, so nothing is escaped twice. */
-export function escapeReceiptValue(text: string): string {
-  return text
-    .replace(/&/g, '&amp;')
-    .replace(/</g, '&lt;')
-    .replace(/>/g, '&gt;')
-    .replace(/"/g, '&quot;')
-    .replace(/'/g, '&#39;');
-}
-
 const knownMethods = new Set(['cash', 'card', 'transfer', 'other']);
 
 export function receiptValues(school: ReceiptSchool, payment: ReceiptPayment, invoice: ReceiptInvoice): Record<string, string> {
@@ -56,7 +47,7 @@ export function receiptValues(school: ReceiptSchool, payment: ReceiptPayment, in
     'payment.method': knownMethods.has(payment.payment_method) ? paymentMethodLabel(payment.payment_method) : 'Altele',
     'payment.notes': payment.notes ?? ''
   };
-  return Object.fromEntries(Object.entries(raw).map(([key, value]) => [key, escapeReceiptValue(value)]));
+  return Object.fromEntries(Object.entries(raw).map(([key, value]) => [key, escapeHtml(value)]));
 }
 
 /** "Chitanta_" + the receipt number (or the payment id's first 8 characters), made safe, + "_" + date + ".pdf". */
