@@ -260,7 +260,7 @@ describe('invoices', () => {
       await signIn(page, demo.DEMO_LOGIN, demo.DEMO_PASSWORD);
       await page.goto(`${baseUrl}/dashboard/payments/${withPayments}`);
       await page.getByTestId('payment-row').first().waitFor();
-      await page.route(/\/rest\/v1\/payments\?/, (route) => route.fulfill({ status: 503, contentType: 'application/json', body: '{"message":"unavailable"}' }));
+      await page.route(/\/rest\/v1\/payments\?/, (route) => route.fulfill({ status: 500, contentType: 'application/json', body: '{"message":"unavailable"}' }));
       await page.evaluate((href) => {
         const link = document.createElement('a');
         link.href = href;
