@@ -2,7 +2,7 @@
 import { buildDocumentDataMap } from './dataMap';
 import { htmlToPdfBlob, orientationFor } from './htmlToPdf';
 import { isDesktopShell, nativeGenerateDocumentPdf } from './nativeDocuments';
-import { fillTemplate } from './placeholders';
+import { blankImagePlaceholders, fillTemplate } from './placeholders';
 import { loadTemplate } from './templates';
 import type {
   DocumentInvoiceData,
@@ -56,7 +56,8 @@ export async function generateDocumentPdf(
   try {
     const template = await loadTemplate(templatePath);
     const map = buildDocumentDataMap(student, school, invoice, instructor, professor, registrationNumbers);
-    const blob = await htmlToPdfBlob(fillTemplate(template, map), {
+    // The page cannot read the school's cached images: their places stay empty.
+    const blob = await htmlToPdfBlob(blankImagePlaceholders(fillTemplate(template, map)), {
       templatePath,
       outputFilename,
       orientation: orientationFor(templatePath)

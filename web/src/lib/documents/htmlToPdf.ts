@@ -1,8 +1,10 @@
 // In-page rendering of a filled template into an A4 PDF (browser path): the HTML goes into a
 // hidden frame that runs no scripts, is drawn to a canvas (html2canvas-pro) and the canvas is
-// cut into pages at the document's own page breaks and laid into a PDF (jsPDF).
+// cut into pages at the document's own page breaks and laid into a PDF (jsPDF), with the
+// words written invisibly over each page image so that the PDF can be searched and read back.
 import { computePageSlices, type PageSlice } from './pageBreaks';
 import { templateFileName } from './templates';
+import { collectWords, writeTextLayer } from './textLayer';
 
 export type PageOrientation = 'portrait' | 'landscape';
 
@@ -11,6 +13,21 @@ export interface HtmlToPdfOptions {
   outputFilename?: string;
   /** Default: landscape for the logbook, portrait for every other template. */
   orientation?: PageOrientation;
+  /** When given, receives how long each step took, in milliseconds (for the benchmark). */
+  timings?: Partial<HtmlToPdfTimings>;
+}
+
+export interface HtmlToPdfTimings {
+  /** Writing the frame and the fixed settle time. */
+  frame: number;
+  /** Page breaks and the words' positions. */
+  layout: number;
+  /** Drawing the document to a canvas (html2canvas-pro). */
+  canvas: number;
+  /** Cutting the canvas into pages and laying them into the PDF (jsPDF). */
+  pages: number;
+  textLayer: number;
+  output: number;
 }
 
 const landscapeTemplate = 'caiet-cursant.html';
@@ -79,6 +96,13 @@ function drawSlice(source: HTMLCanvasElement, slice: PageSlice, pageWidthPx: num
 export async function htmlToPdfBlob(html: string, options: HtmlToPdfOptions = {}): Promise<Blob> {
   const orientation = options.orientation ?? orientationFor(options.templatePath);
   const { mm, px } = pageSize(orientation);
+  const timings = options.timings ?? {};
+  let mark = performance.now();
+  const lap = (step: keyof HtmlToPdfTimings) => {
+    const now = performance.now();
+    timings[step] = now - mark;
+    mark = now;
+  };
   const frame = createFrame(px.width, px.height);
   try {
     const doc = frame.contentDocument;
@@ -89,6 +113,7 @@ export async function htmlToPdfBlob(html: string, options: HtmlToPdfOptions = {}
     await wait(settleMs);
     await doc.fonts?.ready;
 
+    lap('frame');
     const body = doc.body;
     Object.assign(body.style, {
       width: `${px.width}px`,
@@ -99,9 +124,11 @@ export async function htmlToPdfBlob(html: string, options: HtmlToPdfOptions = {}
       overflow: 'hidden'
     });
     const slices = computePageSlices(body, px.height);
+    const words = collectWords(body);
     const fullHeight = Math.max(...slices.map((s) => s.top + s.height), px.height);
-
     const [{ default: html2canvas }, { jsPDF }] = await Promise.all([import('html2canvas-pro'), import('jspdf')]);
+    lap('layout');
+
     const canvas = await html2canvas(body, {
       scale: canvasScale,
       useCORS: true,
@@ -128,13 +155,19 @@ export async function htmlToPdfBlob(html: string, options: HtmlToPdfOptions = {}
       }
     });
 
+    lap('canvas');
     const pdf = new jsPDF({ unit: 'mm', format: 'a4', orientation, compress: true });
     slices.forEach((slice, index) => {
       if (index > 0) pdf.addPage('a4', orientation);
       const page = drawSlice(canvas, slice, px.width, px.height);
       pdf.addImage(page.toDataURL('image/jpeg', 0.98), 'JPEG', 0, 0, mm.width, mm.height, undefined, 'FAST');
     });
-    return pdf.output('blob');
+    lap('pages');
+    await writeTextLayer(pdf, words, slices, mm.width / px.width);
+    lap('textLayer');
+    const blob = pdf.output('blob');
+    lap('output');
+    return blob;
   } finally {
     frame.remove();
   }

@@ -2,7 +2,7 @@
 // the native document commands, behind one set of operations for the pages.
 export * from './records';
 export { escapeHtml } from './htmlEscape';
-export { extractPlaceholderKeys, fillTemplate } from './placeholders';
+export { extractPlaceholderKeys, fillTemplate, blankImagePlaceholders, imagePlaceholderKeys } from './placeholders';
 export { buildDocumentDataMap, formatDocumentDate, enrollmentNumberSuffix, markupKeys } from './dataMap';
 export {
   createDocumentSnapshot,
@@ -18,7 +18,7 @@ export {
   type RegenerationInfo
 } from './snapshot';
 export { loadTemplate, templateFileName } from './templates';
-export { htmlToPdfBlob, orientationFor, type HtmlToPdfOptions, type PageOrientation } from './htmlToPdf';
+export { htmlToPdfBlob, orientationFor, type HtmlToPdfOptions, type HtmlToPdfTimings, type PageOrientation } from './htmlToPdf';
 export {
   isDesktopShell,
   ensureSchoolImagesCached,
