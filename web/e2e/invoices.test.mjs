@@ -183,6 +183,9 @@ describe('invoices', () => {
       const info = execFileSync('pdfinfo', [browserPdf], { encoding: 'utf8' });
       assert.match(info, /^Pages:\s+1$/m);
       assert.match(info, /^Page size:\s+595\.\d* x 841\.\d*|^Page size:\s+595\.\d* x 842/m);
+      const browserText = execFileSync('pdftotext', ['-layout', browserPdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
+      assert.ok(browserText.includes(`${ron(paying).replace(' RON', '')} lei`), browserText);
+      assert.ok(browserText.includes(`Am primit de la ${lastName} Ioana`), browserText);
       await pdfPage.close();
       await page.waitForFunction(() => ![...document.querySelectorAll('button')].some((b) => b.textContent === 'Chitanță' && b.disabled));
       const receiptName = `Chitanta_${receiptNumber}_${today}.pdf`;
