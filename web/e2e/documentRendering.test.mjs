@@ -133,9 +133,14 @@ describe('documents rendered in the page', { skip: hasPoppler ? false : 'needs p
     const ran = await page.evaluate(async () => {
       const d = window.sarvelinDocuments;
       const blob = await d.htmlToPdfBlob(
-        '<!doctype html><html><body><p>Text</p><script>window.parent.__ran = true</script><img src="x" onerror="window.parent.__ran = true"></body></html>',
+        '<!doctype html><html><head><meta http-equiv="refresh" content="0;url=about:blank"></head><body onload="window.top.__ran = true">' +
+          '<p>Text</p><script>window.top.__ran = true</script><img src="/missing.png" onerror="window.top.__ran = true">' +
+          '<svg onload="window.top.__ran = true"><rect width="1" height="1"/></svg>' +
+          '<iframe srcdoc="<script>window.top.__ran = true</script>"></iframe><a href="javascript:window.top.__ran = true">x</a></body></html>',
         {}
       );
+      // Handlers of a copy would run once its images failed: give them the time.
+      await new Promise((resolve) => setTimeout(resolve, 1000));
       return { ran: window.__ran === true, size: blob.size, frames: document.querySelectorAll('iframe').length };
     });
     assert.deepEqual({ ran: ran.ran, frames: ran.frames }, { ran: false, frames: 0 });

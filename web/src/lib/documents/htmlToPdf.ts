@@ -5,6 +5,7 @@
 import { computePageSlices, type PageSlice } from './pageBreaks';
 import { templateFileName } from './templates';
 import { collectWords, writeTextLayer } from './textLayer';
+import { makeDocumentInert } from './inertDocument';
 
 export type PageOrientation = 'portrait' | 'landscape';
 
@@ -113,6 +114,7 @@ export async function htmlToPdfBlob(html: string, options: HtmlToPdfOptions = {}
     await wait(settleMs);
     await doc.fonts?.ready;
 
+    makeDocumentInert(doc);
     lap('frame');
     const body = doc.body;
     Object.assign(body.style, {
@@ -144,6 +146,8 @@ export async function htmlToPdfBlob(html: string, options: HtmlToPdfOptions = {}
       windowHeight: Math.ceil(fullHeight),
       backgroundColor: '#ffffff',
       foreignObjectRendering: false,
+      // The renderer's copy goes beside the page: the document was made inert above.
+      iframeContainer: document.body,
       onclone: (clone: Document) => {
         Object.assign(clone.body.style, {
           opacity: '1',
