@@ -217,8 +217,14 @@ describe('invoices', () => {
       const confirm = page.getByRole('alertdialog', { name: 'Anulare plată' });
       await confirm.getByText(`Anulați plata de ${ron(paying)} din ${dmy(today)} (chitanța ${receiptNumber})?`).waitFor();
       await confirm.getByLabel('Motivul anulării').fill('Sumă greșită');
+      // The history's read after the void fails: it says so and shows no payment with live buttons.
+      await page.route(/\/rest\/v1\/payments\?/, (route) => route.fulfill({ status: 500, contentType: 'application/json', body: '{"message":"unavailable"}' }));
       await confirm.getByRole('button', { name: 'Anulează plata' }).click();
       await page.getByText('Plata a fost anulată').waitFor();
+      await page.getByRole('alert').filter({ hasText: 'Istoricul plăților nu a putut fi încărcat.' }).waitFor();
+      assert.equal(await page.getByTestId('payment-row').count(), 0);
+      await page.unroute(/\/rest\/v1\/payments\?/);
+      await page.getByRole('button', { name: 'Reîncearcă' }).click();
       await paymentRow.getByText('Anulată', { exact: true }).waitFor();
       await paymentRow.getByText(/^Anulată la .*: Sumă greșită$/).waitFor();
       assert.deepEqual(installments(invoiceId), stored);
