@@ -247,6 +247,12 @@ describe('invoices', () => {
       await page.getByLabel('Caută').fill(lastName);
       await page.getByTestId('invoice-row').filter({ hasText: number }).getByText('În așteptare').waitFor();
       assert.equal(await page.getByTestId('invoice-row').count(), 1);
+
+      // The student's documents list the receipt among the general documents.
+      await page.goto(`${baseUrl}/dashboard/students/${studentId}?tab=documents`);
+      const general = page.getByRole('region', { name: 'Documente Generale' });
+      await general.getByRole('article', { name: 'Document Chitanță' }).first().waitFor();
+      assert.equal(await general.getByRole('article', { name: 'Document Chitanță' }).count(), storedReceipts().length);
       assert.deepEqual(errors, []);
       assert.deepEqual(second.errors, []);
     } finally {
