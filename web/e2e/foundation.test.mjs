@@ -8,7 +8,7 @@ const menu = [
   ['Panou Principal', '/dashboard', 'Panou Principal'],
   ['Cursanți', '/dashboard/students', 'Cursanți'],
   ['Serii & Grupe', '/dashboard/series', 'Serii & Grupe'],
-  ['Plăți', '/dashboard/payments', 'Plăți'],
+  ['Plăți', '/dashboard/payments', 'Plăți și Facturi'],
   ['Rapoarte', '/dashboard/reports', 'Rapoarte'],
   ['Setări', '/dashboard/settings', 'Setări']
 ];

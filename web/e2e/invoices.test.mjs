@@ -201,6 +201,8 @@ describe('invoices', () => {
       await signIn(second.page, demo.DEMO_LOGIN, demo.DEMO_PASSWORD);
       await second.page.goto(`${baseUrl}/dashboard/payments/${invoiceId}`);
       const otherPageRow = second.page.getByTestId('payment-row').filter({ hasText: receiptNumber });
+      // The second page holds the payment as still live before the first page voids it.
+      await otherPageRow.getByRole('button', { name: 'Anulează' }).waitFor();
       if (nativeInvoke) {
         await otherPageRow.getByRole('button', { name: 'Chitanță' }).click();
         await second.page.waitForFunction(() => ![...document.querySelectorAll('button')].some((b) => b.textContent === 'Chitanță' && b.disabled));
