@@ -76,35 +76,8 @@ SARVELIN_UPDATE_PUBKEY=$(base64 -w0 "$scratch/release.pub")
 export SARVELIN_UPDATE_PUBKEY
 export SARVELIN_INSTALL_DIR=$scratch/installed/sarvelin
 
-window_id() {
-  for _ in $(seq 1 100); do
-    local id
-    id=$(xdotool search --name '^Sarvelin$' 2>/dev/null | head -1 || true)
-    [[ -n $id ]] && { echo "$id"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
-
-# The page's whole text: a click on a spot that holds no control (the sidebar's empty middle,
-# or the sign-in page's background), select all, copy.
-page_text() {
-  xdotool mousemove --window "$win" 125 560 click 1
-  xdotool key ctrl+a
-  sleep 0.2
-  xdotool key ctrl+c
-  sleep 0.3
-  timeout 5 xclip -o -selection clipboard 2>/dev/null || true
-}
-
-# wait_for_text PATTERN: until the page shows a line matching PATTERN (grep -E).
-wait_for_text() {
-  for _ in $(seq 1 60); do
-    page_text | grep -qE "$1" && return 0
-    sleep 1
-  done
-  return 1
-}
+# shellcheck source=lib/app_window.sh
+source "$src/tests/integration/lib/app_window.sh"
 
 "$build/sarvelin" > "$scratch/app.log" 2>&1 &
 win=$(window_id) || fail "the window did not open"
