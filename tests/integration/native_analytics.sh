@@ -32,20 +32,13 @@ events_since() {
          FROM analytics.events WHERE id > $last_id AND props->>'school_id_hash' = '$school_hash' ORDER BY id"
 }
 
-window_id() {
-  for _ in $(seq 1 100); do
-    local id
-    id=$(xdotool search --name '^Sarvelin$' 2>/dev/null | head -1 || true)
-    [[ -n $id ]] && { echo "$id"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
+# shellcheck source=lib/app_window.sh
+source "$src/tests/integration/lib/app_window.sh"
 
 "$build/sarvelin" > "$scratch/app1.log" 2>&1 &
 win=$(window_id) || fail "the window did not open"
-sleep 6
 xdotool windowactivate --sync "$win" 2>/dev/null || true
+wait_for_text '^Autentificare$' || fail "the sign-in form was not shown"
 xdotool mousemove --window "$win" 640 380 click 1
 xdotool type --delay 20 "$DEMO_LOGIN"
 xdotool key Tab

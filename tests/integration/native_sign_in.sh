@@ -27,28 +27,16 @@ wait_for_request() {
   return 1
 }
 
-window_id() {
-  for _ in $(seq 1 100); do
-    local id
-    id=$(xdotool search --name '^Sarvelin$' 2>/dev/null | head -1 || true)
-    [[ -n $id ]] && { echo "$id"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
+# shellcheck source=lib/app_window.sh
+source "$src/tests/integration/lib/app_window.sh"
 
 start=$(wc -l < "$log")
 "$build/sarvelin" > "$scratch/app1.log" 2>&1 &
 app=$!
 win=$(window_id) || fail "the window did not open"
-# The window shows a spinner at once; wait until the sign-in form itself is drawn
-# (the benchmarks' screen watcher, when built; otherwise give it time to render).
-if [[ -x $build/bench/shell/paint_watch ]]; then
-  "$build/bench/shell/paint_watch" --until form --timeout 60 > /dev/null || fail "the sign-in form was not drawn"
-else
-  sleep 4
-fi
+# The window shows a spinner at once; wait until the sign-in form itself is shown.
 xdotool windowactivate --sync "$win" 2>/dev/null || true
+wait_for_text '^Autentificare$' || fail "the sign-in form was not shown"
 xdotool mousemove --window "$win" 640 380 click 1
 xdotool type --delay 20 "$DEMO_LOGIN"
 xdotool key Tab

@@ -161,12 +161,15 @@ describe('privacy and usage analytics against the local backend', () => {
       // A page load with the session reports its start, then its screen.
       const launched = events.find((e) => e.name === 'app_launched');
       assert.deepEqual({ platform: launched.props.platform, version: launched.props.app_version }, { platform: 'web', version: '2.4.3' });
-      const startEvents = names.filter((name) => name === 'app_launched' || name === 'session_started');
-      assert.deepEqual(startEvents.slice(0, 2), ['app_launched', 'session_started'], names.join(', '));
+      // Each event leaves in a request of its own, so two sent a moment apart may reach the
+      // collector in either order: the time each was stamped with when sent tells the order.
+      const firstSent = (matches) => events.filter(matches).map((e) => e.props.timestamp).sort()[0];
+      const launchedAt = firstSent((e) => e.name === 'app_launched');
+      assert.ok(launchedAt <= firstSent((e) => e.name === 'session_started'), names.join(', '));
       // The sign-in page may still report its own view once the consent is known; the dashboard's
       // load reports its start before its first screen.
-      const dashboardScreen = events.findIndex((e) => e.name === 'screen_viewed' && e.props.screen_name === '/dashboard');
-      assert.ok(names.indexOf('app_launched') < dashboardScreen, names.join(', '));
+      const dashboardAt = firstSent((e) => e.name === 'screen_viewed' && e.props.screen_name === '/dashboard');
+      assert.ok(launchedAt <= dashboardAt, names.join(', '));
       for (const e of events) {
         assert.equal(e.props.school_id_hash, sha256(school.schoolId));
         assert.equal(e.props.user_id_hash, firstHash);

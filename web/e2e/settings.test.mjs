@@ -226,6 +226,37 @@ describe('settings pages against the local backend', () => {
     }
   });
 
+  it('follows a super administrator’s school switch on a list, and never shows a failed read as an empty list', async () => {
+    const other = await registerSchool(`Școala Listă ${Date.now().toString(36)}`);
+    const superAdmin = await registerSchool(`Școala Super Listă ${Date.now().toString(36)}`);
+    runSql(`UPDATE public.users SET is_super_admin = true WHERE email = lower('${superAdmin.email}');`);
+    runSql(`INSERT INTO public.categories (school_id, code, name) VALUES ('${superAdmin.schoolId}', 'B', 'Curs Propriu'), ('${other.schoolId}', 'C', 'Curs Țintă');`);
+
+    const { page, close, errors } = await openPage();
+    try {
+      await signIn(page, superAdmin.email, superAdmin.password);
+      await openSettings(page, '/dashboard/settings/categories');
+      await page.getByRole('row').filter({ hasText: 'Curs Propriu' }).waitFor();
+      const schoolChoice = page.getByTestId('super-admin-bar').getByLabel('Vizualizare școală:');
+
+      // The other school's services stand alone on the list.
+      await schoolChoice.selectOption({ label: other.name });
+      await page.getByRole('row').filter({ hasText: 'Curs Țintă' }).waitFor();
+      assert.equal(await page.getByRole('row').filter({ hasText: 'Curs Propriu' }).count(), 0);
+
+      // Back to the own school, whose read fails: an error, not "nothing here", and no row of the other.
+      const ownRead = (url) => url.pathname.endsWith('/rest/v1/categories') && url.search.includes(superAdmin.schoolId);
+      await page.route(ownRead, (route) => route.abort());
+      await schoolChoice.selectOption({ label: superAdmin.name });
+      await page.getByRole('alert').filter({ hasText: 'Eroare la încărcarea datelor' }).waitFor();
+      assert.equal(await page.getByText('Nu există servicii active').count(), 0);
+      assert.equal(await page.getByRole('row').count(), 0);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
   it('never writes one school’s profile onto another after a failed load', async () => {
     const other = await registerSchool(`Școala Țintă ${Date.now().toString(36)}`);
     const superAdmin = await registerSchool(`Școala Super ${Date.now().toString(36)}`);
