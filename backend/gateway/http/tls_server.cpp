@@ -58,7 +58,7 @@ bool TlsStream::input_closed() const { return SSL_get_shutdown(ssl_) & SSL_RECEI
 bool TlsStream::has_buffered() const {
   // Once reading has been stopped (the connection ends after its answer),
   // bytes the client sent beyond the request are never served.
-  return !input_closed() && (in_begin_ < in_end_ || SSL_pending(ssl_) > 0);
+  return !input_closed() && (in_begin_ < in_end_ || SSL_has_pending(ssl_));
 }
 
 int TlsStream::wait(short events, int timeout_ms) const {
@@ -79,7 +79,7 @@ bool TlsStream::is_writable() const { return !failed_ && wait(POLLOUT, millis(ti
 ssize_t TlsStream::read_record(char* into, size_t size) {
   const int want = int(std::min<size_t>(size, INT_MAX));
   for (int attempt = 0; attempt < kReadRetries; ++attempt) {
-    if (SSL_pending(ssl_) == 0 && wait(POLLIN, millis(timeouts_.read_sec, timeouts_.read_usec)) <= 0) return -1;
+    if (!SSL_has_pending(ssl_) && wait(POLLIN, millis(timeouts_.read_sec, timeouts_.read_usec)) <= 0) return -1;
     const int n = SSL_read(ssl_, into, want);
     if (n > 0) return n;
     const int err = SSL_get_error(ssl_, n);
@@ -155,6 +155,8 @@ void send_answer_now() {
 SSL* TlsServer::accept_tls(int sock) {
   SSL* ssl = SSL_new(ssl_context());
   if (!ssl) return nullptr;
+  // A record's header and body in one socket read (and any records behind it).
+  SSL_set_read_ahead(ssl, 1);
   // The handshake runs on a non-blocking socket so that each wait for the
   // client has the read timeout.
   set_blocking(sock, false);
