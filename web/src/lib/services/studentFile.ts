@@ -58,6 +58,9 @@ export interface CategoryRef {
 
 export const readCategory = (schoolId: string, id: string) => readById<CategoryRef>('categories', schoolId, id);
 
+/** A driving instructor's or theory teacher's row of the school, or null. */
+export const readInstructor = (schoolId: string, id: string) => readById<Record<string, unknown>>('instructors', schoolId, id);
+
 export interface StudentInvoice {
   id: string;
   school_id: string;
