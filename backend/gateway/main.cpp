@@ -24,6 +24,7 @@
 #include "collector/collector_routes.hpp"
 #include "http/cors.hpp"
 #include "http/http_util.hpp"
+#include "http/tls_server.hpp"
 #include "rest/rest_routes.hpp"
 #include "storage/storage_routes.hpp"
 
@@ -72,8 +73,8 @@ int serve(const gateway::Config& config) {
 
   // Loopback only: IPv4 and, where the machine has it, IPv6 (clients may resolve
   // localhost to either).
-  httplib::SSLServer server(config.tls_cert.c_str(), config.tls_key.c_str());
-  httplib::SSLServer server6(config.tls_cert.c_str(), config.tls_key.c_str());
+  gateway::http::TlsServer server(config.tls_cert.c_str(), config.tls_key.c_str());
+  gateway::http::TlsServer server6(config.tls_cert.c_str(), config.tls_key.c_str());
   if (!server.is_valid() || !server6.is_valid()) {
     gateway::log_error("the TLS certificate or key could not be loaded");
     return 1;
@@ -146,6 +147,7 @@ void configure(httplib::SSLServer& server, gateway::App& app, const gateway::Con
   gateway::functions::register_routes(server, app);
   gateway::collector::register_routes(server, app);
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    gateway::http::send_answer_now();
     // Method, path and status only: query strings carry personal data.
     gateway::log_info(req.method + " " + req.path + " " + std::to_string(res.status));
     gateway::http::after_response();

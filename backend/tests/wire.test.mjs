@@ -73,3 +73,18 @@ test('whole requests keep the connection for the next one', async () => {
     socket.destroy();
   }
 });
+
+test('requests sent back to back in one write are each answered, in order', async () => {
+  const reads = [
+    httpRequest('GET', '/health'),
+    httpRequest('GET', '/rest/v1/students?select=id', { ...json, Range: 'items=0-0' }),
+    httpRequest('POST', '/rest/v1/rpc/no_such_function', json, '{"a":1}'),
+    httpRequest('GET', '/health'),
+  ];
+  const started = Date.now();
+  const result = await exchange(reads.join(''), { waitMs: 1500 });
+  assert.equal(result.closed, false);
+  // Each answer follows the previous body on the same line.
+  assert.deepEqual([...result.text.matchAll(/HTTP\/1\.1 (\d{3}) /g)].map((m) => m[1]), ['200', '401', '404', '200']);
+  assert.ok(Date.now() - started < 2500);
+});

@@ -134,13 +134,13 @@ struct DirectRequest {
   std::string claims;
   int make_state() { return 0; }
   void run(int&) {
+    // The gateway's own transaction, sent as the gateway sends a read.
     db::Transaction tx(*pool, db::Role::authenticated, claims, true);
-    auto r = tx.exec(plan->sql, plan->params);
+    auto r = tx.exec_then_commit(plan->sql, plan->params);
     if (r.value(0, 2).size() < 100) {
       std::fprintf(stderr, "direct query answered too little\n");
       std::exit(1);
     }
-    tx.commit();
   }
 };
 

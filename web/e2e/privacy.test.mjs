@@ -175,6 +175,12 @@ describe('privacy and usage analytics against the local backend', () => {
         assert.equal(e.props.user_id_hash, firstHash);
         assert.ok(!JSON.stringify(e.props).includes(school.email), 'no e-mail address leaves');
       }
+      // Right after signing in, the next page may load before the school's id is stored: the
+      // restored session still names the school, so its first screen is reported all the same.
+      await page.evaluate(() => localStorage.removeItem('schoolId'));
+      await visit(page, '/dashboard/series');
+      const series = await waitForEvents(school.schoolId, screenArrived('/dashboard/series'));
+      assert.ok(screenArrived('/dashboard/series')(series), 'the first screen of a page without the stored school id arrives');
       assert.deepEqual(errors, []);
     } finally {
       await close();

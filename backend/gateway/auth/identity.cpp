@@ -8,8 +8,8 @@
 namespace gateway {
 
 namespace {
-nlohmann::json verify_or_throw(const std::string& token, const App& app) {
-  auto v = jwt::verify(token, app.jwt_secret(), http::now_seconds());
+nlohmann::json verify_or_throw(const std::string& token, App& app) {
+  auto v = app.verified_tokens().verify(token, app.jwt_secret(), http::now_seconds());
   if (v.failure == jwt::Failure::expired) throw ApiError(401, "PGRST303", "JWT expired");
   if (v.failure != jwt::Failure::none) throw ApiError(401, "PGRST301", "JWT could not be decoded or is invalid");
   return v.claims;

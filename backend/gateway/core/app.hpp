@@ -1,7 +1,7 @@
 #pragma once
 // Everything a request handler shares: settings, the signing secret and keys,
 // the connection pool, the current schema cache, the rate limiter and what is
-// known of sessions.
+// known of sessions and of tokens already verified.
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -9,6 +9,7 @@
 
 #include "auth/rate_limiter.hpp"
 #include "auth/session_registry.hpp"
+#include "auth/verified_tokens.hpp"
 #include "core/config.hpp"
 #include "db/connection.hpp"
 #include "db/schema_cache.hpp"
@@ -24,6 +25,7 @@ class App {
   db::Pool& pool() { return pool_; }
   RateLimiter& rate_limiter() { return rate_limiter_; }
   SessionRegistry& sessions() { return sessions_; }
+  VerifiedTokens& verified_tokens() { return verified_tokens_; }
 
   std::shared_ptr<const db::SchemaCache> schema() const { return std::atomic_load(&schema_); }
   bool schema_loaded() const { return schema_loaded_; }
@@ -35,6 +37,7 @@ class App {
   db::Pool pool_;
   RateLimiter rate_limiter_;
   SessionRegistry sessions_;
+  VerifiedTokens verified_tokens_;
   std::shared_ptr<const db::SchemaCache> schema_;
   std::atomic<bool> schema_loaded_{false};
 };

@@ -18,17 +18,33 @@ std::string field(const PGresult* r, int code) {
   return v ? v : "";
 }
 
-void check(PGconn* conn, PGresult* r) {
+bool succeeded(const PGresult* r) {
   const auto status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
-  if (!r) throw DbError("08006", PQerrorMessage(conn), "", "");
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+// The error a failed result (or a lost connection, without one) stands for.
+DbError failure_of(PGconn* conn, const PGresult* r) {
+  if (!r) return DbError("08006", PQerrorMessage(conn), "", "");
   std::string sqlstate = field(r, PG_DIAG_SQLSTATE);
   std::string message = field(r, PG_DIAG_MESSAGE_PRIMARY);
-  std::string detail = field(r, PG_DIAG_MESSAGE_DETAIL);
-  std::string hint = field(r, PG_DIAG_MESSAGE_HINT);
   if (message.empty()) message = PQerrorMessage(conn);
+  return DbError(sqlstate.empty() ? "08006" : sqlstate, message, field(r, PG_DIAG_MESSAGE_DETAIL),
+                 field(r, PG_DIAG_MESSAGE_HINT));
+}
+
+void check(PGconn* conn, PGresult* r) {
+  if (succeeded(r)) return;
+  DbError error = failure_of(conn, r);
   PQclear(r);
-  throw DbError(sqlstate.empty() ? "08006" : sqlstate, message, detail, hint);
+  throw error;
+}
+
+std::vector<const char*> values_of(const std::vector<Param>& params) {
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+  return values;
 }
 
 std::string one_line(std::string s) {
@@ -63,9 +79,7 @@ Connection::Connection(const std::string& conninfo) : conn_(PQconnectdb(conninfo
 Connection::~Connection() { PQfinish(conn_); }
 
 Result Connection::exec(const std::string& sql, const std::vector<Param>& params) {
-  std::vector<const char*> values;
-  values.reserve(params.size());
-  for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+  const auto values = values_of(params);
   PGresult* r = PQexecParams(conn_, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
   check(conn_, r);
   return Result(r);
@@ -77,6 +91,50 @@ void Connection::exec_script(const std::string& sql) {
   PQclear(r);
 }
 
+std::vector<Result> Connection::exec_together(const std::vector<Statement>& statements, std::size_t answered_first,
+                                              std::size_t& answered) {
+  answered = 0;
+  if (PQenterPipelineMode(conn_) != 1) throw failure_of(conn_, nullptr);
+  bool sent = true;
+  for (std::size_t i = 0; sent && i < statements.size(); ++i) {
+    const auto values = values_of(statements[i].params);
+    sent = PQsendQueryParams(conn_, statements[i].sql.c_str(), int(values.size()), nullptr, values.data(), nullptr,
+                             nullptr, 0) == 1;
+    if (sent && i + 1 == answered_first) sent = PQsendFlushRequest(conn_) == 1;
+  }
+  if (sent) sent = PQpipelineSync(conn_) == 1;
+  std::vector<Result> results;
+  std::optional<DbError> failure;
+  if (!sent) failure = failure_of(conn_, nullptr);
+  // Every answer up to the sync is read, so the connection can carry the next transaction.
+  for (std::size_t i = 0; sent && i < statements.size(); ++i) {
+    PGresult* r = PQgetResult(conn_);
+    if (!r) {  // the connection is gone
+      if (!failure) failure = failure_of(conn_, nullptr);
+      break;
+    }
+    if (PQresultStatus(r) != PGRES_PIPELINE_ABORTED) ++answered;
+    if (succeeded(r)) {
+      results.emplace_back(r);
+    } else {
+      if (!failure && PQresultStatus(r) != PGRES_PIPELINE_ABORTED) failure = failure_of(conn_, r);
+      PQclear(r);
+    }
+    while (PGresult* rest = PQgetResult(conn_)) PQclear(rest);  // the end of this statement's answer
+  }
+  if (sent && PQstatus(conn_) == CONNECTION_OK) {
+    PGresult* sync = PQgetResult(conn_);
+    if (!sync || PQresultStatus(sync) != PGRES_PIPELINE_SYNC) {
+      if (!failure) failure = failure_of(conn_, sync);
+    }
+    if (sync) PQclear(sync);
+  }
+  // A connection still in pipeline mode is not taken back by the pool (settle).
+  PQexitPipelineMode(conn_);
+  if (failure) throw *failure;
+  return results;
+}
+
 std::string Connection::quote_literal(std::string_view value) {
   char* q = PQescapeLiteral(conn_, value.data(), value.size());
   if (!q) throw DbError("22021", PQerrorMessage(conn_), "", "");
@@ -86,11 +144,12 @@ std::string Connection::quote_literal(std::string_view value) {
 }
 
 bool Connection::healthy() const {
-  return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+  return PQstatus(conn_) == CONNECTION_OK && PQpipelineStatus(conn_) == PQ_PIPELINE_OFF &&
+         PQtransactionStatus(conn_) == PQTRANS_IDLE;
 }
 
 bool Connection::settle() {
-  if (PQstatus(conn_) != CONNECTION_OK) return false;
+  if (PQstatus(conn_) != CONNECTION_OK || PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) return false;
   if (PQtransactionStatus(conn_) != PQTRANS_IDLE) PQclear(PQexec(conn_, "ROLLBACK"));
   return healthy();
 }
@@ -233,30 +292,59 @@ const char* role_name(Role r) {
 
 std::string user_caller(const std::string& user_id) { return "user:" + user_id; }
 
-Transaction::Transaction(Pool& pool, Role role, const std::string& claims_json, bool read_only, std::string caller) {
-  if (caller.empty()) caller = caller_of(role, claims_json);
+Transaction::Transaction(Pool& pool, Role role, const std::string& claims_json, bool read_only, std::string caller)
+    : pool_(&pool), caller_(caller.empty() ? caller_of(role, claims_json) : std::move(caller)), read_only_(read_only) {
   // A runaway statement ends in time for an interactive answer instead of
   // holding a pooled connection.
-  std::string script = read_only ? "BEGIN READ ONLY;" : "BEGIN;";
-  script += "SET LOCAL statement_timeout = '" + std::to_string(pool.statement_timeout().count()) + "ms';";
+  opening_ = {{read_only ? "BEGIN READ ONLY" : "BEGIN", {}},
+              {"SELECT set_config('statement_timeout', $1, true), set_config('role', $2, true), "
+               "set_config('request.jwt.claims', $3, true)",
+               {std::to_string(pool.statement_timeout().count()) + "ms", std::string(role_name(role)), claims_json}}};
+  lease_.emplace(pool.acquire(caller_));
+}
+
+std::vector<Result> Transaction::send(std::vector<Statement> statements) {
+  if (opening_.empty()) {
+    std::size_t answered = 0;
+    return (*lease_)->exec_together(statements, 0, answered);
+  }
+  const std::size_t opening = opening_.size();
+  statements.insert(statements.begin(), opening_.begin(), opening_.end());
   for (int attempt = 1;; ++attempt) {
-    lease_.emplace(pool.acquire(caller));
+    std::size_t answered = 0;
     try {
-      (*lease_)->exec_script(script + "SELECT set_config('role', '" + std::string(role_name(role)) + "', true), "
-                             "set_config('request.jwt.claims', " + (*lease_)->quote_literal(claims_json) + ", true);");
-      return;
+      // The opening statements are answered before the rest run: no answer
+      // from them means nothing of this transaction ran.
+      auto results = (*lease_)->exec_together(statements, opening, answered);
+      opening_.clear();
+      results.erase(results.begin(), results.begin() + std::ptrdiff_t(opening));
+      return results;
     } catch (const DbError&) {
+      if (answered > 0) opening_.clear();  // the transaction began (and failed)
       // A pooled connection the database dropped while idle (a restart)
       // fails at once; nothing ran yet, so one fresh connection is tried.
-      const bool dropped = PQstatus((*lease_)->raw()) != CONNECTION_OK;
-      lease_.reset();
+      const bool dropped = answered == 0 && PQstatus((*lease_)->raw()) != CONNECTION_OK;
       if (!dropped || attempt == 2) throw;
+      lease_.reset();
+      lease_.emplace(pool_->acquire(caller_));
     }
   }
 }
 
+Result Transaction::exec(const std::string& sql, const std::vector<Param>& params) {
+  if (opening_.empty()) return (*lease_)->exec(sql, params);
+  return std::move(send({{sql, params}}).front());
+}
+
+Result Transaction::exec_then_commit(const std::string& sql, const std::vector<Param>& params) {
+  if (!read_only_) throw std::logic_error("exec_then_commit is for read-only transactions");
+  auto results = send({{sql, params}, {"COMMIT", {}}});
+  open_ = false;
+  return std::move(results.front());
+}
+
 Transaction::~Transaction() {
-  if (open_ && lease_) {
+  if (open_ && lease_ && opening_.empty()) {
     try {
       (*lease_)->exec_script("ROLLBACK");
     } catch (...) {
@@ -264,12 +352,11 @@ Transaction::~Transaction() {
   }
 }
 
-void Transaction::set_role(Role role) {
-  (*lease_)->exec_script("SELECT set_config('role', '" + std::string(role_name(role)) + "', true)");
-}
+void Transaction::set_role(Role role) { exec("SELECT set_config('role', $1, true)", {std::string(role_name(role))}); }
 
 void Transaction::commit() {
-  (*lease_)->exec_script("COMMIT");
+  // A transaction that ran no statement has nothing to commit.
+  if (opening_.empty()) (*lease_)->exec_script("COMMIT");
   open_ = false;
 }
 

@@ -42,6 +42,12 @@ class Result {
   std::unique_ptr<PGresult, decltype(&PQclear)> result_;
 };
 
+// One statement with its bound parameters.
+struct Statement {
+  std::string sql;
+  std::vector<Param> params;
+};
+
 class Connection {
  public:
   explicit Connection(const std::string& conninfo);
@@ -52,6 +58,14 @@ class Connection {
   Result exec(const std::string& sql, const std::vector<Param>& params = {});
   // Several statements without parameters in one round trip.
   void exec_script(const std::string& sql);
+  // Parameterised statements sent together, answered in one round trip (plus
+  // one for the answers of the first `answered_first` statements, which the
+  // database sends before it runs the rest). Each statement's result in
+  // order; after a failure the rest are skipped and the first failure is
+  // thrown once all answers are read. `answered`: how many results came back
+  // before an exception (0: the database ran none of the statements).
+  std::vector<Result> exec_together(const std::vector<Statement>& statements, std::size_t answered_first,
+                                    std::size_t& answered);
   std::string quote_literal(std::string_view value);
   bool healthy() const;
   // Ends an open transaction; false when the connection is not fit for reuse.
@@ -135,17 +149,29 @@ std::string user_caller(const std::string& user_id);
 // One request's transaction: BEGIN, the statement timeout, the role and the
 // JWT claims for the policies, then statements; rolled back unless committed.
 // The pool share is the caller's: the token's `sub`, else the role.
+// The opening statements travel with the first statement of the transaction
+// (one round trip instead of two), and a read-only transaction's commit with
+// its statement (exec_then_commit), so a read is one round trip.
 class Transaction {
  public:
   // `caller`: the pool share to count against, when not the claims' own.
   Transaction(Pool& pool, Role role, const std::string& claims_json, bool read_only = false, std::string caller = {});
   ~Transaction();
-  Result exec(const std::string& sql, const std::vector<Param>& params = {}) { return (*lease_)->exec(sql, params); }
+  Result exec(const std::string& sql, const std::vector<Param>& params = {});
+  // The transaction's last statement and its commit, sent together. Only for
+  // read-only transactions (a write is committed after its result is checked).
+  Result exec_then_commit(const std::string& sql, const std::vector<Param>& params = {});
   // Switch the role for the following statements (auth and storage work as service_role).
   void set_role(Role role);
   void commit();
 
  private:
+  std::vector<Result> send(std::vector<Statement> statements);
+
+  Pool* pool_;
+  std::string caller_;
+  std::vector<Statement> opening_;  // sent with the first statement, then cleared
+  bool read_only_;
   std::optional<Pool::Lease> lease_;
   bool open_ = true;
 };

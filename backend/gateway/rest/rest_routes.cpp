@@ -65,8 +65,11 @@ struct Outcome {
 // Runs one plan in the caller's transaction; a single-object answer that
 // does not hold exactly one row is refused and rolled back.
 Outcome run(App& app, const Identity& id, const Plan& plan, bool read_only, bool single) {
-  db::Transaction tx(app.pool(), id.role, id.claims.dump(), read_only);
-  auto r = tx.exec(plan.sql, plan.params);
+  db::Transaction tx(app.pool(), id.role, id.claims.dump(), read_only,
+                     id.role == db::Role::authenticated ? db::user_caller(id.user_id) : std::string());
+  // A read is committed with its statement (committing or rolling back a
+  // read-only transaction is the same); a write only once its rows are checked.
+  auto r = read_only ? tx.exec_then_commit(plan.sql, plan.params) : tx.exec(plan.sql, plan.params);
   Outcome out;
   out.rows = std::stoll(r.text(0, 0));
   if (!r.is_null(0, 1)) out.total = std::stoll(r.text(0, 1));
@@ -74,7 +77,7 @@ Outcome run(App& app, const Identity& id, const Plan& plan, bool read_only, bool
   if (single && out.rows != 1)
     throw ApiError(406, "PGRST116", "JSON object requested, multiple (or no) rows returned",
                    "The result contains " + std::to_string(out.rows) + " rows");
-  tx.commit();
+  if (!read_only) tx.commit();
   return out;
 }
 
