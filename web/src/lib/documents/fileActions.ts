@@ -1,5 +1,6 @@
 // Opening, saving and downloading a generated document, on the desktop through the native
 // commands, in a browser through object addresses and links.
+import { saveBlob } from '$lib/helpers/download';
 import { warn } from '$lib/helpers/logger';
 import { isDesktopShell, nativeDownloadDocument, nativeOpenDocument, nativeSaveAndOpenPdf } from './nativeDocuments';
 
@@ -38,22 +39,6 @@ export async function saveAndOpenPdf(blob: Blob, filename: string): Promise<void
     return;
   }
   window.open(URL.createObjectURL(blob), '_blank');
-}
-
-function saveBlob(blob: Blob, fileName: string): void {
-  const address = URL.createObjectURL(blob);
-  const link = document.createElement('a');
-  link.href = address;
-  link.download = fileName;
-  link.style.display = 'none';
-  document.body.appendChild(link);
-  try {
-    link.click();
-  } finally {
-    link.remove();
-    // The download has started from the click; the address can go once the event loop moves on.
-    setTimeout(() => URL.revokeObjectURL(address), 0);
-  }
 }
 
 /**

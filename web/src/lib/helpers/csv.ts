@@ -1,5 +1,6 @@
 // CSV export: one header line of keys, one line per record, comma separated, no BOM.
 import { showToast } from '$lib/stores/toasts';
+import { saveBlob } from './download';
 
 // A spreadsheet runs a cell that starts with one of these as a formula.
 const formulaStart = /^[=+\-@\t\r]/;
@@ -36,14 +37,5 @@ export function exportToCSV(rows: ReadonlyArray<Record<string, unknown>>, filena
     showToast('Nu există date de exportat', 'info');
     return;
   }
-  const blob = new Blob([toCSV(rows)], { type: 'text/csv;charset=utf-8;' });
-  const url = URL.createObjectURL(blob);
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = filename;
-  link.style.display = 'none';
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 1000);
+  saveBlob(new Blob([toCSV(rows)], { type: 'text/csv;charset=utf-8;' }), filename);
 }

@@ -76,18 +76,26 @@ export const enrollmentTrendChart = (points: readonly MonthPoint[]): ReportChart
 export const revenueTrendChart = (points: readonly MonthPoint[]): ReportChartConfig =>
   line(points, 'Venituri (RON)', green, 'rgba(34, 197, 94, 0.1)', false);
 
-export function monthlyRevenueChart(points: readonly MonthPoint[]): ReportChartConfig {
+/** A bar chart of one series without a legend; `border` outlines the bars. */
+function bars(
+  labels: string[],
+  label: string,
+  data: number[],
+  fill: string,
+  border: string | null,
+  scales: { x?: object; y?: object },
+  horizontal = false
+): ReportChartConfig {
+  const outline = border ? { borderColor: border, borderWidth: 1 } : {};
   return {
     type: 'bar',
-    data: {
-      labels: points.map((p) => p.label),
-      datasets: [
-        { label: 'Venituri (RON)', data: points.map((p) => p.value), backgroundColor: 'rgba(34, 197, 94, 0.8)', borderColor: green, borderWidth: 1 }
-      ]
-    },
-    options: { ...base, plugins: noLegend, scales: { y: fromZero } }
+    data: { labels, datasets: [{ label, data, backgroundColor: fill, ...outline }] },
+    options: { ...base, ...(horizontal ? { indexAxis: 'y' as const } : {}), plugins: noLegend, scales }
   };
 }
+
+export const monthlyRevenueChart = (points: readonly MonthPoint[]): ReportChartConfig =>
+  bars(points.map((p) => p.label), 'Venituri (RON)', points.map((p) => p.value), 'rgba(34, 197, 94, 0.8)', green, { y: fromZero });
 
 export function paymentStatusChart(counts: { paid: number; pending: number; overdue: number }): ReportChartConfig {
   return {
@@ -107,18 +115,8 @@ export function paymentStatusChart(counts: { paid: number; pending: number; over
   };
 }
 
-export function categoryCountChart(categories: readonly CategoryCount[]): ReportChartConfig {
-  return {
-    type: 'bar',
-    data: {
-      labels: categories.map((c) => c.label),
-      datasets: [
-        { label: 'Număr cursanți', data: categories.map((c) => c.count), backgroundColor: 'rgba(99, 102, 241, 0.8)', borderColor: indigo, borderWidth: 1 }
-      ]
-    },
-    options: { ...base, indexAxis: 'y', plugins: noLegend, scales: { x: wholeFromZero } }
-  };
-}
+export const categoryCountChart = (categories: readonly CategoryCount[]): ReportChartConfig =>
+  bars(categories.map((c) => c.label), 'Număr cursanți', categories.map((c) => c.count), 'rgba(99, 102, 241, 0.8)', indigo, { x: wholeFromZero }, true);
 
 export function categoryRevenueChart(categories: readonly CategoryRevenue[]): ReportChartConfig {
   return {
@@ -132,16 +130,8 @@ export function categoryRevenueChart(categories: readonly CategoryRevenue[]): Re
   };
 }
 
-export function paymentMethodChart(methods: ReadonlyArray<{ method: string; amount: number }>): ReportChartConfig {
-  return {
-    type: 'bar',
-    data: {
-      labels: methods.map((m) => paymentMethodLabel(m.method)),
-      datasets: [{ label: 'Sumă (RON)', data: methods.map((m) => m.amount), backgroundColor: 'rgba(99, 102, 241, 0.8)' }]
-    },
-    options: { ...base, plugins: noLegend, scales: { y: fromZero } }
-  };
-}
+export const paymentMethodChart = (methods: ReadonlyArray<{ method: string; amount: number }>): ReportChartConfig =>
+  bars(methods.map((m) => paymentMethodLabel(m.method)), 'Sumă (RON)', methods.map((m) => m.amount), 'rgba(99, 102, 241, 0.8)', null, { y: fromZero });
 
 export function instructorStudentsChart(rows: readonly InstructorActivity[]): ReportChartConfig {
   return {

@@ -1,6 +1,7 @@
 // The loading of a report page with sections: for the school in use, again on "Aplică",
 // "Resetează" or "Reîncearcă"; an answer that a newer load or another school overtook is dropped.
 import { untrack } from 'svelte';
+import { defaultPeriod } from './pageFigures';
 import { loadSections, type SectionRequests, type SectionResults } from './sections';
 
 export class SectionLoader<R extends SectionRequests> {
@@ -31,5 +32,21 @@ export class SectionLoader<R extends SectionRequests> {
     if (mine !== this.#generation) return;
     this.result = answer;
     this.loading = false;
+  };
+}
+
+/** A section loader whose requests read a period, from the first of the month to today until changed. */
+export class PeriodSectionLoader<R extends SectionRequests> extends SectionLoader<R> {
+  from = $state(defaultPeriod().from);
+  to = $state(defaultPeriod().to);
+
+  constructor(requests: (schoolId: string, period: { from: string; to: string }) => R) {
+    super((schoolId) => requests(schoolId, { from: this.from, to: this.to }));
+  }
+
+  /** "Resetează": back to the starting period, loaded again. */
+  reset = (): void => {
+    ({ from: this.from, to: this.to } = defaultPeriod());
+    void this.load();
   };
 }

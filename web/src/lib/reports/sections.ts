@@ -36,6 +36,8 @@ export async function loadSections<R extends SectionRequests>(requests: R): Prom
 
 /** What a failed section's chart card or table says instead of its data. */
 export const sectionFailedText = 'Datele nu au putut fi încărcate.';
+/** What a section without data says: the failure text when its read failed, else `none`. */
+export const emptySectionText = (failed: string | undefined, none = 'Nu există date disponibile'): string => (failed ? sectionFailedText : none);
 /** What a failed section's stat card shows. */
 export const failedFigure = '—';
 

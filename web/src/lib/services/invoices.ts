@@ -26,21 +26,9 @@ export interface NewInvoice {
   installments: readonly NewInstallment[];
 }
 
-export interface CreatedInvoice {
-  id: string;
-  school_id: string;
-  student_id: string;
-  enrollment_id: string | null;
-  invoice_number: string;
-  invoice_date: string;
-  base_price: number;
-  discount_type: string | null;
-  discount_value: number;
-  discount_reason: string | null;
-  total_price: number;
-  payment_preset_id: string | null;
+/** The stored invoice row, as the procedure answers it. */
+export interface CreatedInvoice extends InvoiceRow {
   created_by: string | null;
-  created_at: string;
 }
 
 /**

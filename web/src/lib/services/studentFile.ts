@@ -2,6 +2,7 @@
 // and staff, its invoices with their instalments.
 import { backendClient } from '$lib/session/backendClient';
 import { fetchAllPages, type ReadAnswer } from './paging';
+import type { InvoiceInstallment, InvoiceRow } from './invoices';
 import { fetchAllInstallments } from './payments';
 
 export type StudentFileRow = Record<string, any> & { id: string; school_id: string; first_name: string; last_name: string; status: string };
@@ -61,31 +62,10 @@ export const readCategory = (schoolId: string, id: string) => readById<CategoryR
 /** A driving instructor's or theory teacher's row of the school, or null. */
 export const readInstructor = (schoolId: string, id: string) => readById<Record<string, unknown>>('instructors', schoolId, id);
 
-export interface StudentInvoice {
-  id: string;
-  school_id: string;
-  invoice_number: string;
-  invoice_date: string;
-  base_price: number;
-  discount_type: string | null;
-  discount_value: number | null;
-  discount_reason: string | null;
-  total_price: number;
-  enrollment_id: string | null;
-  created_at: string;
-}
+/** An invoice as the student file shows it. */
+export type StudentInvoice = Omit<InvoiceRow, 'student_id' | 'payment_preset_id'>;
 
-export interface StudentInstallment {
-  id: string;
-  school_id: string;
-  student_invoice_id: string;
-  installment_number: number;
-  amount: number;
-  paid_amount: number;
-  paid_date: string | null;
-  due_date: string;
-  status: string;
-}
+export type StudentInstallment = InvoiceInstallment;
 
 /** The student's live invoices (newest first) and their live instalments (earliest due first). */
 export async function readStudentInvoices(
