@@ -32,15 +32,20 @@ struct Scene {
   Scene() {
     std::string pattern = (fs::temp_directory_path() / "sarvelin-bench-XXXXXX").string();
     root = ::mkdtemp(pattern.data());
+    // The data folder exists before the first document, as the application's setup makes it.
+    fs::create_directories(root / "data");
+    fs::create_directories(root / "Downloads");
     env.reset(new app::AppEnv{config::app_config(), root / "data", root / "Downloads", pending});
     std::ifstream in(std::string(SARVELIN_SOURCE_DIR) + "/templates/demo/request.json");
     request = Json::parse(in);
     request["templatePath"] = "/templates/caiet-cursant.html";
   }
   ~Scene() { fs::remove_all(root); }
-  documents::GenerateDocumentRequest record(const std::string& output) const {
+  documents::GenerateDocumentRequest record(const std::string& output,
+                                            const std::string& template_file = "caiet-cursant.html") const {
     Json r = request;
     r["outputPath"] = output;
+    r["templatePath"] = "/templates/" + template_file;
     return json_reader::read<documents::GenerateDocumentRequest>(r);
   }
 };
@@ -76,6 +81,14 @@ void BM_GenerateLogbook(benchmark::State& state) {
   for (auto _ : state) documents::generate_document(req, *s.env);
 }
 BENCHMARK(BM_GenerateLogbook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// The same for the contract (two portrait pages), the other document the browser bench makes.
+void BM_GenerateContract(benchmark::State& state) {
+  const auto& s = scene();
+  const auto req = s.record("contract.pdf", "contract-scolarizare.html");
+  for (auto _ : state) documents::generate_document(req, *s.env);
+}
+BENCHMARK(BM_GenerateContract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 // Many requests at once through the real dispatcher and worker pool.
 void BM_DocumentsPerMinute(benchmark::State& state) {

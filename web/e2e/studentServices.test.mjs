@@ -1,6 +1,7 @@
 // End to end: the services tab of the student file on the demo school — a second service added
-// with its invoice, withdrawn with its preview and restored; an enrolment into a group another
-// page has just filled, which opens the series' next group — and the group history tab.
+// with its invoice (and listed by the documents tab), withdrawn with its preview and restored; an
+// enrolment into a group another page has just filled, which opens the series' next group — and
+// the group history tab.
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
@@ -29,7 +30,10 @@ describe('student file: services and group history', () => {
     const { page, close, errors } = await openPage();
     try {
       await signIn(page, demo.DEMO_LOGIN, demo.DEMO_PASSWORD);
-      await page.goto(`${baseUrl}/dashboard/students/${studentId}?tab=enrollments`);
+      // The documents tab is seen first, so it holds the list of enrolments before the change.
+      await page.goto(`${baseUrl}/dashboard/students/${studentId}?tab=documents`);
+      await page.getByRole('region', { name: 'Categoria B - Curs Complet' }).waitFor();
+      await page.getByRole('tab', { name: 'Servicii' }).click();
       await page.getByRole('heading', { name: 'Servicii (1)' }).waitFor();
       assert.equal(await page.getByTestId('header-categories').innerText(), 'B');
 
@@ -45,6 +49,12 @@ describe('student file: services and group history', () => {
       await card.waitFor();
       // Both services started today: either order.
       await page.getByTestId('header-categories').getByText(/^(B, C|C, B)$/).waitFor();
+
+      // The documents tab lists the new service with its own group.
+      await page.getByRole('tab', { name: 'Documente' }).click();
+      await page.getByRole('region', { name: 'Categoria C - Curs Camion' }).getByText('Niciun document generat').waitFor();
+      await page.getByRole('region', { name: 'Categoria B - Curs Complet' }).waitFor();
+      await page.getByRole('tab', { name: 'Servicii' }).click();
 
       const [enrollmentId] = sqlRows(`
         SELECT e.id FROM public.student_enrollments e JOIN public.categories c ON c.id = e.category_id

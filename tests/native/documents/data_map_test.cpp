@@ -2,6 +2,9 @@
 // derived value (CNP, dates, address, identity document, fallbacks).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "documents/data_map.hpp"
 
 using namespace sarvelin;
@@ -165,4 +168,40 @@ TEST(DataMap, RomanianDatesSplitOnlyIsoShapedText) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"2024-03-05", "05.03.2024"}, {"", ""}, {"2024-03", "2024-03"}, {"2024-3-5-x", "5-x.3.2024"}};
   for (const auto& [in, out] : cases) EXPECT_EQ(documents::format_date_romanian(in), out) << in;
+}
+
+// The web interface builds the same map in the page; both are checked against one file of
+// expected maps for the demo requests, so that a document reads the same on either path.
+// SARVELIN_WRITE_DATA_MAP_FIXTURE=1 writes the file afresh after a deliberate change.
+TEST(DataMap, DemoRequestsGiveTheSharedExpectedMaps) {
+  const std::string source = SARVELIN_SOURCE_DIR;
+  const std::string fixture_path = source + "/tests/fixtures/data_map/demo-maps.json";
+  std::tm now{};
+  now.tm_year = 125;
+  now.tm_mon = 2;
+  now.tm_mday = 5;
+  Json actual = Json::object();
+  const std::pair<const char*, std::string> requests[] = {
+      {"request.json", source + "/templates/demo/request.json"},
+      {"request-long.json", source + "/templates/demo/request-long.json"},
+      {"request-minimal.json", source + "/tests/fixtures/data_map/request-minimal.json"}};
+  for (const auto& [name, path] : requests) {
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << name;
+    const auto request = json_reader::read<documents::GenerateDocumentRequest>(Json::parse(in));
+    Json map = Json::object();
+    for (const auto& [key, value] : documents::build_data_map(request, now)) map[key] = value;
+    actual[name] = map;
+  }
+  if (std::getenv("SARVELIN_WRITE_DATA_MAP_FIXTURE")) {
+    std::ofstream(fixture_path) << actual.dump(2) << "\n";
+  }
+  std::ifstream in(fixture_path);
+  ASSERT_TRUE(in) << fixture_path;
+  const Json expected = Json::parse(in);
+  for (const auto& [name, map] : actual.items()) {
+    ASSERT_TRUE(expected.contains(name)) << name;
+    EXPECT_EQ(expected[name].size(), map.size()) << name;
+    for (const auto& [key, value] : map.items()) EXPECT_EQ(expected[name].value(key, "<absent>"), value) << name << ": " << key;
+  }
 }

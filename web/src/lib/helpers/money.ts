@@ -29,8 +29,13 @@ const currencyFormat = new Intl.NumberFormat('ro-RO', {
   useGrouping: 'always'
 } as Intl.NumberFormatOptions);
 
+/** The amount in the Romanian number format with two decimals and no currency (1.234,50). */
+export function formatMoneyNumber(amount: number): string {
+  return currencyFormat.format(amount);
+}
+
 export function formatCurrency(amount: number): string {
-  return `${currencyFormat.format(amount)} RON`;
+  return `${formatMoneyNumber(amount)} RON`;
 }
 
 const percentFormat = new Intl.NumberFormat('ro-RO', { style: 'percent', maximumFractionDigits: 1 });

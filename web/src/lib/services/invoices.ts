@@ -2,7 +2,8 @@
 // and writes the invoice and every instalment in one transaction, so a failure leaves
 // neither an invoice without instalments nor a used number behind.
 import { backendClient } from '$lib/session/backendClient';
-import { toBani } from '$lib/helpers/money';
+import { fromBani, toBani } from '$lib/helpers/money';
+import { fetchAllInstallments, fetchAllInvoices, fetchAllPayments } from './payments';
 
 export interface NewInstallment {
   amount: number;
@@ -64,4 +65,121 @@ export async function createInvoiceWithInstallments(invoice: NewInvoice): Promis
   });
   if (error) throw error;
   return data as CreatedInvoice;
+}
+
+// ---------------------------------------------------------------------------
+// Reading invoices for the invoice list and the invoice page.
+
+export interface InvoiceStudentRef {
+  id: string;
+  first_name: string;
+  last_name: string;
+  cnp: string | null;
+}
+
+export interface InvoiceRow {
+  id: string;
+  school_id: string;
+  student_id: string;
+  enrollment_id: string | null;
+  invoice_number: string;
+  invoice_date: string;
+  base_price: number;
+  discount_type: string | null;
+  discount_value: number | null;
+  discount_reason: string | null;
+  total_price: number;
+  payment_preset_id: string | null;
+  created_at: string;
+}
+
+export interface ListInvoice extends InvoiceRow {
+  student: InvoiceStudentRef | null;
+  payment_preset: { id: string; name: string } | null;
+}
+
+export interface InvoiceInstallment {
+  id: string;
+  school_id: string;
+  student_invoice_id: string;
+  installment_number: number;
+  amount: number;
+  due_date: string;
+  paid_amount: number;
+  paid_date: string | null;
+  status: string;
+}
+
+export const installmentColumns = 'id, school_id, student_invoice_id, installment_number, amount, due_date, paid_amount, paid_date, status';
+
+const listInvoiceColumns =
+  'id, school_id, student_id, enrollment_id, invoice_number, invoice_date, base_price, discount_type, discount_value, ' +
+  'discount_reason, total_price, payment_preset_id, created_at, ' +
+  'student:students!student_invoices_student_id_fkey(id, first_name, last_name, cnp), payment_preset:payment_presets(id, name)';
+
+/**
+ * Every live invoice of the school with its student and preset, its live instalments and the
+ * methods of the valid payments booked to them: three paged reads side by side, joined here.
+ */
+export async function fetchInvoiceListSources(schoolId: string): Promise<{
+  invoices: ListInvoice[];
+  installments: InvoiceInstallment[];
+  payments: Array<{ id: string; payment_schedule_id: string | null; payment_method: string }>;
+}> {
+  const [invoices, installments, payments] = await Promise.all([
+    fetchAllInvoices<ListInvoice>(schoolId, listInvoiceColumns),
+    fetchAllInstallments<InvoiceInstallment>(schoolId, installmentColumns),
+    fetchAllPayments<{ id: string; payment_schedule_id: string | null; payment_method: string }>(
+      schoolId,
+      'id, payment_schedule_id, payment_method'
+    )
+  ]);
+  return { invoices, installments, payments };
+}
+
+/** The sum of `total_price` of the school's live invoices dated within the range (inclusive). */
+export async function sumInvoiced(schoolId: string, from: string, to: string): Promise<number> {
+  const rows = await fetchAllInvoices<{ id: string; total_price: number }>(schoolId, 'id, total_price', { from, to });
+  return fromBani(rows.reduce((sum, row) => sum + toBani(Number(row.total_price ?? 0)), 0));
+}
+
+export interface DetailInvoice extends InvoiceRow {
+  student: (InvoiceStudentRef & { phone: string | null; email: string | null; enrollment_date: string | null }) | null;
+  payment_preset: { id: string; name: string; description: string | null } | null;
+}
+
+interface BackendFailure {
+  code?: string;
+  message?: string;
+}
+
+/** The live invoice of the school with its student and preset, or the backend's error (PGRST116 when none). */
+export async function readInvoice(schoolId: string, invoiceId: string): Promise<{ data: DetailInvoice | null; error: BackendFailure | null }> {
+  const { data, error } = await backendClient
+    .from('student_invoices')
+    .select(
+      '*, student:students!student_invoices_student_id_fkey(id, first_name, last_name, cnp, phone, email, enrollment_date), ' +
+        'payment_preset:payment_presets(id, name, description)'
+    )
+    .eq('id', invoiceId)
+    .eq('school_id', schoolId)
+    .is('deleted_at', null)
+    .single();
+  return { data: (data as DetailInvoice | null) ?? null, error: (error as BackendFailure | null) ?? null };
+}
+
+/** The invoice's live instalments in plan order. */
+export async function readInvoiceInstallments(
+  schoolId: string,
+  invoiceId: string
+): Promise<{ data: InvoiceInstallment[] | null; error: BackendFailure | null }> {
+  const { data, error } = await backendClient
+    .from('payment_schedule')
+    .select(installmentColumns)
+    .eq('school_id', schoolId)
+    .eq('student_invoice_id', invoiceId)
+    .is('deleted_at', null)
+    .order('installment_number', { ascending: true })
+    .order('id', { ascending: true });
+  return { data: (data as InvoiceInstallment[] | null) ?? null, error: (error as BackendFailure | null) ?? null };
 }

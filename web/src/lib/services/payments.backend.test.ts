@@ -135,6 +135,8 @@ describe.skipIf(!backendUrl || !anonKey)('payments and reports against the local
     expect(revenue.map((p) => p.value)).toEqual([10510.5]);
     const byMethod = await reports.getRevenueByPaymentMethod(schoolId, {});
     expect(byMethod.reduce((sum, m) => sum + Math.round(m.amount * 100), 0)).toBe(1051050);
+    // The financial report's income card: the period's payments summed in bani, as the overview's card.
+    expect((await reports.getPeriodPayments(schoolId, { from: today, to: today })).total).toBe(after.revenueInPeriod);
     expect(await reports.getRecentPayments(schoolId, 1200)).toHaveLength(PAID);
     const overdue = await reports.getOverdueInstallments(schoolId);
     expect(overdue).toHaveLength(25);

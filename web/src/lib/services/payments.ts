@@ -175,3 +175,46 @@ export async function refreshPaymentScheduleStatuses(schoolId: string): Promise<
     logError('Error refreshing instalment statuses:', caught);
   }
 }
+
+export interface HistoryPayment {
+  id: string;
+  school_id: string;
+  student_id: string;
+  student_invoice_id: string;
+  payment_schedule_id: string | null;
+  amount: number;
+  payment_date: string;
+  payment_method: string;
+  receipt_number: string | null;
+  notes: string | null;
+  voided_at: string | null;
+  void_reason: string | null;
+  created_at: string;
+  student: { id: string; first_name: string; last_name: string } | null;
+}
+
+/**
+ * The school's live payments booked to these instalments, voided ones included, newest
+ * payment date first (then newest recorded).
+ */
+export async function fetchInstallmentPayments(schoolId: string, installmentIds: readonly string[]): Promise<HistoryPayment[]> {
+  const rows = await fetchAllSelected<HistoryPayment>(
+    'payments',
+    schoolId,
+    'id, school_id, student_id, student_invoice_id, payment_schedule_id, amount, payment_date, payment_method, receipt_number, ' +
+      'notes, voided_at, void_reason, created_at, student:students!payments_student_id_fkey(id, first_name, last_name)',
+    { idColumn: 'payment_schedule_id', ids: installmentIds }
+  );
+  return rows.sort((a, b) =>
+    a.payment_date === b.payment_date ? b.created_at.localeCompare(a.created_at) : b.payment_date.localeCompare(a.payment_date)
+  );
+}
+
+/**
+ * Voids a payment: the backend takes back exactly what it gave each instalment and keeps it
+ * in the history. Answers null on success, else the backend's error.
+ */
+export async function voidPayment(paymentId: string, reason: string): Promise<{ message: string; code?: string } | null> {
+  const { error } = await backendClient.rpc('void_payment', { p_payment_id: paymentId, p_reason: reason });
+  return error ? (error as { message: string; code?: string }) : null;
+}

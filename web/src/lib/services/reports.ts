@@ -270,12 +270,23 @@ export async function getRevenueByCategory(schoolId: string, period: Period = {}
   return revenueByCategory(invoices);
 }
 
-export async function getRevenueByPaymentMethod(schoolId: string, period: Period = {}): Promise<Array<{ method: string; amount: number }>> {
+export interface PeriodPayments {
+  /** The money received in the period, summed in bani (the overview's "income in period"). */
+  total: number;
+  byMethod: Array<{ method: string; amount: number }>;
+}
+
+/** The period's payments read once: their sum and their totals per payment method. */
+export async function getPeriodPayments(schoolId: string, period: Period = {}): Promise<PeriodPayments> {
   const payments = await fetchAllPayments<{ payment_method: string; amount: number }>(schoolId, 'id, payment_method, amount', {
     ...period,
     liveStudentsOnly: true
   });
-  return revenueByPaymentMethod(payments);
+  return { total: sumInBani(payments, (p) => p.amount), byMethod: revenueByPaymentMethod(payments) };
+}
+
+export async function getRevenueByPaymentMethod(schoolId: string, period: Period = {}): Promise<Array<{ method: string; amount: number }>> {
+  return (await getPeriodPayments(schoolId, period)).byMethod;
 }
 
 export interface RecentPayment {

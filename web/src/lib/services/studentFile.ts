@@ -1,5 +1,5 @@
 // The student file's reads: the student with its main service and group, its enrolments (through
-// the enrolments service), its invoices with their instalments.
+// the enrolments service), its staff, its invoices with their instalments.
 import { backendClient } from '$lib/session/backendClient';
 import { fetchAllPages, type ReadAnswer } from './paging';
 import { fetchAllInstallments } from './payments';
@@ -19,18 +19,18 @@ export interface CategoryRef {
   base_price: number | null;
 }
 
-/** The student with what its header names: the main service and the name of the current group. */
+/** The student with its main service and its current group (with the group's series). */
 export interface StudentFileHead {
   student: StudentFileRow;
   category: CategoryRef | null;
-  group: { name: string } | null;
+  group: { name: string; series: Record<string, unknown> | null } | null;
 }
 
 // The main service and the current group come with the student in one request.
 const headColumns = [
   '*',
-  'file_category:categories!students_category_id_fkey(id, code, name, base_price)',
-  'file_group:groups!students_group_id_fkey(name, deleted_at)'
+  'file_category:categories!students_category_id_fkey(*)',
+  'file_group:groups!students_group_id_fkey(name, deleted_at, series(*))'
 ].join(', ');
 
 /** The live student of the school with its main service and group, or the backend's error (PGRST116 when there is none). */
@@ -48,13 +48,13 @@ export async function readStudentFileHead(
   if (error || !data) return { data: null, error: error ?? null };
   const { file_category, file_group, ...student } = data as unknown as StudentFileRow & {
     file_category: CategoryRef | null;
-    file_group: { name: string; deleted_at: string | null } | null;
+    file_group: { name: string; deleted_at: string | null; series: Record<string, unknown> | null } | null;
   };
   return {
     data: {
       student: student as StudentFileRow,
       category: file_category ?? null,
-      group: file_group && !file_group.deleted_at ? { name: file_group.name } : null
+      group: file_group && !file_group.deleted_at ? { name: file_group.name, series: file_group.series ?? null } : null
     },
     error: null
   };
@@ -74,6 +74,15 @@ export function startStudentFileReads(schoolId: string, studentId: string): Stud
     enrollments: getStudentEnrollments(schoolId, studentId)
   };
 }
+
+async function readById<T>(table: string, schoolId: string, id: string, columns = '*'): Promise<T | null> {
+  const { data, error } = await backendClient.from(table).select(columns).eq('id', id).eq('school_id', schoolId).maybeSingle();
+  if (error) throw error;
+  return (data as T | null) ?? null;
+}
+
+/** A driving instructor's or theory teacher's row of the school, or null. */
+export const readInstructor = (schoolId: string, id: string) => readById<Record<string, unknown>>('instructors', schoolId, id);
 
 export interface StudentInvoice {
   id: string;

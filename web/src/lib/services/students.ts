@@ -3,6 +3,7 @@ import { backendClient } from '$lib/session/backendClient';
 import { getCurrentAppUserId } from '$lib/session/appUser';
 import { writeAuditLog } from '$lib/session/audit';
 import { fetchAllPagesInParallel, type CountedReadAnswer } from './paging';
+import { quotedFilterValue } from './reportFigures';
 
 export interface EnrollmentCategory {
   category: { id: string; code: string } | null;
@@ -127,4 +128,36 @@ export async function archiveStudent(schoolId: string, studentId: string): Promi
     .select('id');
   if (studentError) throw studentError;
   if (!students || students.length === 0) throw new Error(archiveNotFoundMessage);
+}
+
+export interface StudentSearchResult {
+  id: string;
+  first_name: string;
+  last_name: string;
+  cnp: string | null;
+  phone: string | null;
+  email: string | null;
+}
+
+/**
+ * At most 10 live active students of the school whose first name, last name or CNP contains the
+ * text, case-insensitively. The text is matched literally: it is sent quoted, so commas,
+ * parentheses, quotes and backslashes never change the filter, and the pattern characters
+ * "%", "_" and "\" are escaped.
+ */
+export async function searchActiveStudents(schoolId: string, text: string): Promise<StudentSearchResult[]> {
+  const pattern = `%${text.replace(/[\\%_]/g, (c) => `\\${c}`)}%`;
+  const value = quotedFilterValue(pattern);
+  const { data, error } = await backendClient
+    .from('students')
+    .select('id, first_name, last_name, cnp, phone, email')
+    .eq('school_id', schoolId)
+    .eq('status', 'active')
+    .is('deleted_at', null)
+    .or(`first_name.ilike.${value},last_name.ilike.${value},cnp.ilike.${value}`)
+    .order('last_name', { ascending: true })
+    .order('id', { ascending: true })
+    .limit(10);
+  if (error) throw error;
+  return (data ?? []) as StudentSearchResult[];
 }

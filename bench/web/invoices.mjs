@@ -1,0 +1,103 @@
+// The invoice list in Chromium on the large fixture school, from navigation until its tabs count
+// every invoice and the first rows are drawn, against the raw reads of the same rows by
+// supabase-js in the same browser (the status refresh, then invoices with their student and
+// preset, instalments and payments in pages of 1000, and the month's sums). Prints medians;
+// asserts nothing.
+//   node bench/web/invoices.mjs WEB_URL   (env: BACKEND_URL, BACKEND_ANON_KEY, FIXTURE_LOGIN,
+//                                          FIXTURE_PASSWORD, FIXTURE_SCHOOL_ID, BENCH_RUNS)
+import { fileURLToPath } from 'node:url';
+import { launchBrowser } from '../../web/e2e/browser.mjs';
+
+const baseUrl = process.argv[2];
+const runs = Number(process.env.BENCH_RUNS ?? 5);
+const { BACKEND_URL: backendUrl, BACKEND_ANON_KEY: anonKey, FIXTURE_LOGIN: login, FIXTURE_PASSWORD: password, FIXTURE_SCHOOL_ID: school } = process.env;
+const supabaseUmd = fileURLToPath(new URL('../../web/node_modules/@supabase/supabase-js/dist/umd/supabase.js', import.meta.url));
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const ms = (value) => `${Math.round(value)} ms`;
+
+const { context, close } = await launchBrowser({ backendUrl });
+const page = context.pages()[0] ?? (await context.newPage());
+try {
+  await page.goto(`${baseUrl}/login`);
+  await page.getByPlaceholder('Adresa de email').fill(login);
+  await page.getByPlaceholder('Parolă').fill(password);
+  await page.getByPlaceholder('Parolă').press('Enter');
+  await page.waitForURL(`${baseUrl}/dashboard`);
+
+  async function rawReads() {
+    await page.goto(`${baseUrl}/favicon.png`);
+    await page.addScriptTag({ path: supabaseUmd });
+    return page.evaluate(
+      async ({ backendUrl, anonKey, school }) => {
+        const session = JSON.parse(localStorage.getItem('sarvelin-auth'));
+        const client = window.supabase.createClient(backendUrl, anonKey, {
+          auth: { persistSession: false, autoRefreshToken: false },
+          global: { headers: { Authorization: `Bearer ${session.access_token}` } }
+        });
+        const all = async (table, columns, refine = (q) => q) => {
+          const rows = [];
+          let after = null;
+          for (;;) {
+            let query = refine(client.from(table).select(columns).eq('school_id', school).is('deleted_at', null));
+            if (after) query = query.gt('id', after);
+            const { data, error } = await query.order('id').limit(1000);
+            if (error) throw new Error(error.message);
+            rows.push(...data);
+            if (data.length < 1000) return rows;
+            after = data[data.length - 1].id;
+          }
+        };
+        const today = new Date();
+        const month = `${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, '0')}`;
+        const last = new Date(today.getFullYear(), today.getMonth() + 1, 0).getDate();
+        const started = performance.now();
+        const { error } = await client.rpc('refresh_payment_schedule_statuses', { p_school_id: school });
+        if (error) throw new Error(error.message);
+        const [invoices] = await Promise.all([
+          all('student_invoices', '*, student:students!student_invoices_student_id_fkey(id, first_name, last_name, cnp), payment_preset:payment_presets(id, name)'),
+          all('payment_schedule', 'id, student_invoice_id, installment_number, amount, due_date, paid_amount, paid_date, status'),
+          all('payments', 'id, payment_schedule_id, payment_method', (q) => q.is('voided_at', null)),
+          all('student_invoices', 'id, total_price', (q) => q.gte('invoice_date', `${month}-01`).lte('invoice_date', `${month}-${last}`)),
+          all('payments', 'id, amount', (q) => q.is('voided_at', null).gte('payment_date', `${month}-01`).lte('payment_date', `${month}-${last}`))
+        ]);
+        return { time: performance.now() - started, rows: invoices.length };
+      },
+      { backendUrl, anonKey, school }
+    );
+  }
+
+  async function navigationUntil(path, ready) {
+    await page.goto('about:blank');
+    await page.goto(`${baseUrl}${path}`, { waitUntil: 'commit' });
+    return page.evaluate(
+      (source) =>
+        new Promise((resolve) => {
+          const test = new Function(`return (${source})();`);
+          const check = () => (test() ? resolve(performance.now()) : requestAnimationFrame(check));
+          check();
+        }),
+      ready.toString()
+    );
+  }
+  const listReady = () =>
+    !!document.querySelector('[data-testid="invoice-row"]') &&
+    [...document.querySelectorAll('[role="tab"]')].some((tab) => /^Toate \(\d+\)$/.test(tab.textContent.trim()));
+  const frameReady = () => [...document.querySelectorAll('h1')].some((h) => h.textContent.trim() === 'Serii & Grupe');
+
+  const figures = { raw: [], list: [], frame: [] };
+  let invoices = 0;
+  for (let run = 0; run < runs; run += 1) {
+    const raw = await rawReads();
+    invoices = raw.rows;
+    figures.raw.push(raw.time);
+    figures.list.push(await navigationUntil('/dashboard/payments', listReady));
+    figures.frame.push(await navigationUntil('/dashboard/series', frameReady));
+  }
+  const [raw, list, frame] = [median(figures.raw), median(figures.list), median(figures.frame)];
+  console.log(`large fixture: ${invoices} invoices; ${runs} runs, medians`);
+  console.log(`raw reads of the list (status refresh, then five paged reads side by side): ${ms(raw)}`);
+  console.log(`invoice list interactive from navigation: ${ms(list)} = ${(list / raw).toFixed(2)}x the raw reads`);
+  console.log(`  beyond a dashboard page without data (${ms(frame)}): ${ms(list - frame)} = ${((list - frame) / raw).toFixed(2)}x`);
+} finally {
+  await close();
+}

@@ -1,0 +1,149 @@
+// The document service's browser path in real Chromium, on a page that holds only the
+// service (documents-harness): the contract and the logbook of the demo record rendered in the
+// page come out as whole A4 PDFs, page by page, whose text reads back with pdftotext; a
+// snapshot rebuilds the same text and a tampered one is refused; the rendering frame runs no
+// script. The documents tab's own end-to-end tests drive the same service through the app.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchBrowser } from './browser.mjs';
+import { buildHarness } from './documents-harness/build.mjs';
+import { serveBuild } from '../scripts/serve.mjs';
+
+const demo = JSON.parse(readFileSync(fileURLToPath(new URL('../../templates/demo/request.json', import.meta.url)), 'utf8'));
+const hasPoppler = (() => {
+  try {
+    execFileSync('pdfinfo', ['-v'], { stdio: 'ignore' });
+    execFileSync('pdftotext', ['-v'], { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
+})();
+
+function readPdf(base64, scratch, name) {
+  const file = join(scratch, name);
+  writeFileSync(file, Buffer.from(base64, 'base64'));
+  const info = execFileSync('pdfinfo', [file], { encoding: 'utf8' });
+  const text = execFileSync('pdftotext', ['-enc', 'UTF-8', file, '-'], { encoding: 'utf8' });
+  return {
+    pages: Number(/^Pages:\s+(\d+)/m.exec(info)?.[1]),
+    size: /^Page size:\s+(.*)$/m.exec(info)?.[1] ?? '',
+    pageTexts: text.split('\f').slice(0, -1).map((page) => page.replace(/\s+/g, ' ').trim()),
+    text: text.replace(/\s+/g, ' ')
+  };
+}
+
+describe('documents rendered in the page', { skip: hasPoppler ? false : 'needs pdfinfo and pdftotext' }, () => {
+  let harnessDir;
+  let server;
+  let browser;
+  let page;
+  let scratch;
+
+  before(async () => {
+    harnessDir = await buildHarness();
+    server = await serveBuild(harnessDir, 0);
+    browser = await launchBrowser();
+    page = browser.context.pages()[0] ?? (await browser.context.newPage());
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await page.waitForSelector('body[data-ready]', { state: 'attached' });
+    scratch = mkdtempSync(join(tmpdir(), 'sarvelin-pdf-'));
+  });
+
+  after(async () => {
+    await browser?.close();
+    server?.close();
+    if (harnessDir) rmSync(harnessDir, { recursive: true, force: true });
+    if (scratch) rmSync(scratch, { recursive: true, force: true });
+  });
+
+  /** Generates a document of the demo record in the page; answers the PDF and the snapshot. */
+  function generate(templateFile) {
+    return page.evaluate(
+      async ({ templateFile, request }) => {
+        const d = window.sarvelinDocuments;
+        const numbers = { vehicle: request.vehicle.registration_number, trailer: request.trailer.registration_number };
+        const result = await d.generateDocumentPdf(`/templates/${templateFile}`, `Demo_${templateFile}.pdf`, request.student,
+          request.school, request.invoice, {}, request.instructor, request.professor, numbers);
+        const template = await d.loadTemplate(templateFile);
+        const map = d.buildDocumentDataMap(request.student, request.school, request.invoice, request.instructor, request.professor, numbers);
+        const snapshot = await d.createDocumentSnapshot(template, map, { id: '', type_name: templateFile === 'caiet-cursant.html' ? 'student_logbook' : 'training_contract' }, { platform: 'web' });
+        return {
+          filePath: result.filePath,
+          isWebGenerated: result.isWebGenerated,
+          pdf: await d.pdfBase64(result.blob),
+          snapshot,
+          framesLeft: document.querySelectorAll('iframe').length
+        };
+      },
+      { templateFile, request: demo }
+    );
+  }
+
+  const common = ['Țăranu Ștefan-Cătălin', '1960523080127', 'Școala de Șoferi Țara Bârsei SRL'];
+
+  for (const [templateFile, pages, orientation, texts] of [
+    ['contract-scolarizare.html', 2, 'portrait', ['CONTRACT DE ȘCOLARIZARE', 'V. TARIFUL ȘI MODALITATEA DE PLATĂ', '2400 lei', 'Gheorghe Ardeleanu']],
+    ['caiet-cursant.html', 3, 'landscape', ['CAIETUL CURSANTULUI', 'EVIDENȚA EFECTUĂRII ORELOR DE INSTRUIRE PRACTICĂ', 'Rezultate obținute la testele de verificare a cunoștințelor']]
+  ]) {
+    it(`renders ${templateFile} whole, and rebuilds it from its snapshot`, async () => {
+      const made = await generate(templateFile);
+      assert.equal(made.isWebGenerated, true);
+      assert.equal(made.filePath, `browser://Demo_${templateFile}.pdf`);
+      assert.equal(made.framesLeft, 0, 'the rendering frame is removed');
+      const pdf = readPdf(made.pdf, scratch, `${templateFile}.pdf`);
+      assert.equal(pdf.pages, pages, `${templateFile}: pages`);
+      assert.match(pdf.size, orientation === 'portrait' ? /^595\.\d+ x 841\.\d+/ : /^841\.\d+ x 595\.\d+/);
+      for (const text of [...common, ...texts]) assert.ok(pdf.text.includes(text), `${templateFile} lacks "${text}"`);
+      assert.ok(!/\{\{?[a-z_]+\.[a-z0-9_.]+\}?\}/.test(pdf.text), `${templateFile}: a placeholder was left`);
+      // Every page has its own text: the document is not cut to its first page.
+      assert.ok(pdf.pageTexts.every((text) => text.length > 40), `${templateFile}: an empty page`);
+
+      const rebuilt = await page.evaluate(
+        async ({ snapshot, name }) => {
+          const d = window.sarvelinDocuments;
+          const answer = await d.regenerateFromSnapshot({ document_name: name, metadata: snapshot, document_type: null });
+          return { pdf: await d.pdfBase64(answer.blob), templateChanged: answer.templateChanged };
+        },
+        { snapshot: made.snapshot, name: `Demo_${templateFile}.pdf` }
+      );
+      assert.equal(rebuilt.templateChanged, false);
+      const again = readPdf(rebuilt.pdf, scratch, `${templateFile}.again.pdf`);
+      assert.equal(again.pages, pages);
+      assert.equal(again.text, pdf.text, `${templateFile}: the rebuilt text differs`);
+    });
+  }
+
+  it('refuses to rebuild from a snapshot whose values carry markup', async () => {
+    const message = await page.evaluate(async () => {
+      const d = window.sarvelinDocuments;
+      const snapshot = await d.createDocumentSnapshot('<p>{{student.full_name}}</p>', { 'student.full_name': 'A' }, { id: '', type_name: 'training_contract' }, { platform: 'web' });
+      snapshot.dataMap['student.full_name'] = '<img src="x" onerror="window.parent.__ran = true">';
+      return d.regenerateFromSnapshot({ document_name: 'x.pdf', metadata: snapshot }).then(() => 'rebuilt', (error) => error.message);
+    });
+    assert.equal(message, 'Document does not have a valid snapshot for regeneration');
+  });
+
+  it('runs no script of the rendered document', async () => {
+    const ran = await page.evaluate(async () => {
+      const d = window.sarvelinDocuments;
+      const blob = await d.htmlToPdfBlob(
+        '<!doctype html><html><head><meta http-equiv="refresh" content="0;url=about:blank"></head><body onload="window.top.__ran = true">' +
+          '<p>Text</p><script>window.top.__ran = true</script><img src="/missing.png" onerror="window.top.__ran = true">' +
+          '<svg onload="window.top.__ran = true"><rect width="1" height="1"/></svg>' +
+          '<iframe srcdoc="<script>window.top.__ran = true</script>"></iframe><a href="javascript:window.top.__ran = true">x</a></body></html>',
+        {}
+      );
+      // Handlers of a copy would run once its images failed: give them the time.
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      return { ran: window.__ran === true, size: blob.size, frames: document.querySelectorAll('iframe').length };
+    });
+    assert.deepEqual({ ran: ran.ran, frames: ran.frames }, { ran: false, frames: 0 });
+    assert.ok(ran.size > 1000);
+  });
+});

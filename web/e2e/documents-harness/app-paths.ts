@@ -1,0 +1,3 @@
+// The interface is served from the root: no base path.
+export const base = '';
+export const assets = '';

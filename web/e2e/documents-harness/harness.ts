@@ -1,0 +1,20 @@
+// A page that holds only the web document service, for the rendering check and the benchmark:
+// the service is driven from Chromium through window.sarvelinDocuments.
+import * as documents from '$lib/documents';
+
+declare global {
+  interface Window {
+    sarvelinDocuments: typeof documents & { pdfBase64: (blob: Blob) => Promise<string> };
+  }
+}
+
+async function pdfBase64(blob: Blob): Promise<string> {
+  const bytes = new Uint8Array(await blob.arrayBuffer());
+  let binary = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(binary);
+}
+
+window.sarvelinDocuments = { ...documents, pdfBase64 };
+document.body.dataset.ready = 'true';
+if (documents.isDesktopShell()) void import('./desktopScenario').then((scenario) => scenario.runDesktopScenario());

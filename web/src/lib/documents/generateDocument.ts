@@ -1,0 +1,69 @@
+// Making one document: natively on the desktop, filled and rendered in the page in a browser.
+import { buildDocumentDataMap } from './dataMap';
+import { htmlToPdfBlob, orientationFor } from './htmlToPdf';
+import { isDesktopShell, nativeGenerateDocumentPdf } from './nativeDocuments';
+import { blankImagePlaceholders, fillTemplate } from './placeholders';
+import { loadTemplate } from './templates';
+import type {
+  DocumentInvoiceData,
+  InstructorDocumentData,
+  ProfessorDocumentData,
+  RegistrationNumbers,
+  SchoolDocumentData,
+  StudentDocumentData
+} from './records';
+
+export interface GeneratedDocument {
+  /** The PDF's path on the desktop; "browser://" + the file name in a browser. */
+  filePath: string;
+  /** The PDF, in a browser only. */
+  blob?: Blob;
+  isWebGenerated: boolean;
+}
+
+const vehicleRecord = (number: string | null | undefined) => (number ? { registration_number: number } : null);
+
+/**
+ * Generates a document from a template. A native failure is passed on unchanged; a failure of
+ * the in-page path is raised as "Failed to generate PDF: " and its cause.
+ */
+export async function generateDocumentPdf(
+  templatePath: string,
+  outputFilename: string,
+  student: StudentDocumentData,
+  school: SchoolDocumentData,
+  invoice?: DocumentInvoiceData | null,
+  fieldMappings: Record<string, string> = {},
+  instructor?: InstructorDocumentData | null,
+  professor?: ProfessorDocumentData | null,
+  registrationNumbers?: RegistrationNumbers | null
+): Promise<GeneratedDocument> {
+  if (isDesktopShell()) {
+    const filePath = await nativeGenerateDocumentPdf({
+      templatePath,
+      outputPath: outputFilename,
+      student,
+      school,
+      invoice: invoice ?? null,
+      instructor: instructor ?? null,
+      professor: professor ?? null,
+      vehicle: vehicleRecord(registrationNumbers?.vehicle),
+      trailer: vehicleRecord(registrationNumbers?.trailer),
+      fieldMappings
+    });
+    return { filePath, isWebGenerated: false };
+  }
+  try {
+    const template = await loadTemplate(templatePath);
+    const map = buildDocumentDataMap(student, school, invoice, instructor, professor, registrationNumbers);
+    // The page cannot read the school's cached images: their places stay empty.
+    const blob = await htmlToPdfBlob(blankImagePlaceholders(fillTemplate(template, map)), {
+      templatePath,
+      outputFilename,
+      orientation: orientationFor(templatePath)
+    });
+    return { filePath: `browser://${outputFilename}`, blob, isWebGenerated: true };
+  } catch (cause) {
+    throw new Error(`Failed to generate PDF: ${cause instanceof Error ? cause.message : String(cause)}`);
+  }
+}

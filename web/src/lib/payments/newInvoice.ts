@@ -1,0 +1,68 @@
+// The new invoice's rules: the total after the discount, the plan preview (which is also what is
+// stored), and the checks before it is created.
+import { applyDiscount, fromBani, toBani, type PresetInstallment } from '$lib/helpers/money';
+import { planInstallments } from './paymentStructure';
+
+export type NewInvoiceDiscount = 'fixed' | 'percent' | null;
+
+/** The price after the discount, in whole bani, never below 0. */
+export function invoiceTotal(basePrice: number, discountType: NewInvoiceDiscount, discountValue: number | null): number {
+  if (!discountType) return fromBani(toBani(basePrice));
+  return fromBani(toBani(applyDiscount(basePrice, discountType, Number(discountValue ?? 0))));
+}
+
+export interface PlanLine {
+  installment_number: number;
+  label: string;
+  percent: number;
+  amount: number;
+  due_date: string;
+}
+
+/**
+ * One line per plan element: its label and percent, its share of the total (split in bani, the
+ * remainder on the last) and its due date counted in calendar days from the invoice date.
+ * Nothing without a plan, a total of 0 or a readable invoice date.
+ */
+export function planPreview(total: number, plan: readonly PresetInstallment[] | null | undefined, invoiceDate: string): PlanLine[] {
+  if (!plan || plan.length === 0 || toBani(total) <= 0) return [];
+  let rows;
+  try {
+    rows = planInstallments(total, [...plan], invoiceDate);
+  } catch {
+    return [];
+  }
+  return rows.map((row, index) => ({
+    installment_number: index + 1,
+    label: plan[index].label,
+    percent: plan[index].percent,
+    amount: row.amount,
+    due_date: row.due_date
+  }));
+}
+
+export interface NewInvoiceCheck {
+  studentId: string;
+  enrollmentsLoadedForStudent: boolean;
+  enrollmentChoiceMissing: boolean;
+  categoryId: string;
+  presetId: string;
+  basePrice: number;
+  discountType: NewInvoiceDiscount;
+  discountValue: number | null;
+}
+
+/** The first check that fails, as the text to show, or null when the invoice may be created. */
+export function newInvoiceProblem(form: NewInvoiceCheck): string | null {
+  if (!form.studentId) return 'Selectați un cursant';
+  if (!form.enrollmentsLoadedForStudent) return 'Înscrierile cursantului nu au putut fi încărcate. Selectați din nou cursantul.';
+  if (form.enrollmentChoiceMissing) return 'Selectați înscrierea pentru care se creează structura de plată.';
+  if (!form.categoryId) return 'Selectați o categorie';
+  if (!form.presetId) return 'Selectați un preset de plată';
+  if (!form.discountType) return null;
+  const value = Number(form.discountValue ?? 0);
+  if (value < 0) return 'Discountul nu poate fi negativ';
+  if (form.discountType === 'fixed' && toBani(value) > toBani(form.basePrice)) return 'Discountul nu poate depăși prețul de bază';
+  if (form.discountType === 'percent' && toBani(value) > 10000) return 'Discountul procentual nu poate depăși 100%';
+  return null;
+}

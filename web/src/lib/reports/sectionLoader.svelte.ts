@@ -1,0 +1,35 @@
+// The loading of a report page with sections: for the school in use, again on "Aplică",
+// "Resetează" or "Reîncearcă"; an answer that a newer load or another school overtook is dropped.
+import { untrack } from 'svelte';
+import { loadSections, type SectionRequests, type SectionResults } from './sections';
+
+export class SectionLoader<R extends SectionRequests> {
+  loading = $state(true);
+  result = $state<SectionResults<R> | null>(null);
+  #school: string | null = null;
+  #generation = 0;
+  readonly #requests: (schoolId: string) => R;
+
+  constructor(requests: (schoolId: string) => R) {
+    this.#requests = requests;
+  }
+
+  /** Loads for a school when it is not the one loaded last. */
+  showSchool(schoolId: string | null | undefined): void {
+    if (!schoolId || schoolId === this.#school) return;
+    this.#school = schoolId;
+    // The requests read the page's filters; the caller's effect must not follow them.
+    untrack(() => void this.load());
+  }
+
+  load = async (): Promise<void> => {
+    const schoolId = this.#school;
+    if (!schoolId) return;
+    const mine = ++this.#generation;
+    this.loading = true;
+    const answer = await loadSections(this.#requests(schoolId));
+    if (mine !== this.#generation) return;
+    this.result = answer;
+    this.loading = false;
+  };
+}

@@ -1,0 +1,21 @@
+// Document templates the school may generate from: the global ones and its own, with their kind.
+import { backendClient } from '$lib/session/backendClient';
+import type { DocumentTemplateRow } from '$lib/students/file/documents/documentsTabRules';
+
+const uuidPattern = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
+
+/** Active, live templates that are global or the school's, in display order; throws on failure. */
+export async function getAvailableTemplates(schoolId: string): Promise<DocumentTemplateRow[]> {
+  // The id goes into a filter expression: only a plain UUID may.
+  if (!uuidPattern.test(schoolId)) throw new Error('Invalid school id');
+  const { data, error } = await backendClient
+    .from('document_templates')
+    .select('*, template_type:document_template_types(*)')
+    .or(`school_id.is.null,school_id.eq.${schoolId}`)
+    .eq('is_active', true)
+    .is('deleted_at', null)
+    .order('display_order', { ascending: true })
+    .order('id', { ascending: true });
+  if (error) throw error;
+  return (data ?? []) as DocumentTemplateRow[];
+}

@@ -1,0 +1,251 @@
+// What the documents tab does with a document: generate one from a template (records assembled
+// from the student, the enrolment, the school, the newest invoice, staff and vehicles), open a
+// stored one (from its snapshot, its file, or made anew from current data), and delete one.
+// Each step that fails says which step it was.
+import { get } from 'svelte/store';
+import {
+  buildDocumentDataMap,
+  createDocumentSnapshot,
+  desktopPlatformTag,
+  documentOutputFileName,
+  documentTemplateFiles,
+  downloadDocumentFile,
+  ensureSchoolImagesCached,
+  fillTemplate,
+  generateDocumentPdf,
+  getRegenerationInfo,
+  blankImagePlaceholders,
+  htmlToPdfBlob,
+  isDesktopShell,
+  loadTemplate,
+  openDocument,
+  regenerateFromSnapshot,
+  saveAndOpenPdf,
+  type SchoolDocumentData
+} from '$lib/documents';
+import { nativeGeneratePdfFromHtml } from '$lib/documents/nativeDocuments';
+import { toUserMessage } from '$lib/helpers/errors';
+import { error as logError, info as logInfo } from '$lib/helpers/logger';
+import { authStore } from '$lib/session/authStore';
+import { getCurrentAppUserId } from '$lib/session/appUser';
+import { getSchool } from '$lib/services/schoolProfile';
+import {
+  readInstructor,
+  readStudentInvoices,
+  type CategoryRef,
+  type StudentFileRow,
+  type StudentInstallment,
+  type StudentInvoice
+} from '$lib/services/studentFile';
+import { softDeleteDocument, storeGeneratedDocument, updateDocumentSnapshot } from '$lib/services/studentDocuments';
+import type { EnrollmentView } from '$lib/services/enrollments';
+import { buildStudentData, instructorRecord, invoiceRecord, professorRecord, registrationPair } from './documentRecords';
+import type { DocumentTemplateRow, StoredDocument } from './documentsTabRules';
+
+type Row = Record<string, unknown>;
+
+/** What the student file knows when a document is made. */
+export interface DocumentContext {
+  schoolId: string;
+  student: StudentFileRow;
+  mainCategory: CategoryRef | null;
+  currentGroup: { series?: object | null } | null;
+}
+
+/** The student's invoices as the tab last read them. */
+export interface HeldInvoices {
+  invoices: StudentInvoice[];
+  installments: StudentInstallment[];
+}
+
+/** A failure with the Romanian name of the step where it happened. */
+export class DocumentStepError extends Error {}
+
+async function step<T>(what: string, work: () => Promise<T>): Promise<T> {
+  try {
+    return await work();
+  } catch (caught) {
+    throw new DocumentStepError(`${what}: ${toUserMessage(caught, caught instanceof Error ? caught.message : 'Eroare necunoscută')}`);
+  }
+}
+
+/** A native or renderer failure keeps its own text; a backend failure is read through the mapper. */
+async function rawStep<T>(what: string, work: () => Promise<T>): Promise<T> {
+  try {
+    return await work();
+  } catch (caught) {
+    const text = caught instanceof Error ? caught.message : typeof caught === 'string' ? caught : 'Eroare necunoscută';
+    throw new DocumentStepError(`${what}: ${text}`);
+  }
+}
+
+function templateFileOf(typeName: string | undefined): string | undefined {
+  return typeName && Object.hasOwn(documentTemplateFiles, typeName) ? documentTemplateFiles[typeName] : undefined;
+}
+
+/** The invoices the tab holds, else read now. */
+async function readInvoices(context: DocumentContext, held: HeldInvoices | null): Promise<HeldInvoices> {
+  if (held && held.invoices.length > 0) return held;
+  return step('Facturile cursantului nu au putut fi citite', () => readStudentInvoices(context.schoolId, context.student.id));
+}
+
+async function staffRow(context: DocumentContext, own: Row | null | undefined, studentColumn: 'instructor_id' | 'professor_id'): Promise<Row | null> {
+  if (own) return own;
+  const id = context.student[studentColumn];
+  if (typeof id !== 'string' || id === '') return null;
+  return step('Instructorul cursantului nu a putut fi citit', () => readInstructor(context.schoolId, id));
+}
+
+const signedInAccountId = (): string | null => get(authStore).user?.id ?? null;
+
+async function actorOrNull(): Promise<string | null> {
+  try {
+    return await getCurrentAppUserId();
+  } catch (caught) {
+    logError('Could not resolve the application user for the document:', caught);
+    return null;
+  }
+}
+
+export interface GenerationOutcome {
+  /** The step after the PDF that failed, named in Romanian (the PDF itself was made and opened); null when all went well. */
+  recordError: string | null;
+}
+
+/**
+ * Generates a document of the template for the enrolment (none: the general group), opens or
+ * downloads it, and stores its row with the snapshot and its link to the enrolment. Throws a
+ * DocumentStepError when no PDF was made; a failure after that comes back as recordError.
+ */
+export async function generateDocument(
+  context: DocumentContext,
+  template: DocumentTemplateRow,
+  enrollment: EnrollmentView | null,
+  onInvoicesRead: (read: HeldInvoices) => void = () => undefined
+): Promise<GenerationOutcome> {
+  const typeName = template.template_type?.name;
+  const templateFile = templateFileOf(typeName);
+  if (!templateFile) throw new DocumentStepError('Template HTML file not available for this type. Please use Settings to upload a custom template.');
+  const templatePath = `/templates/${templateFile}`;
+  const { student, schoolId } = context;
+
+  const studentData = buildStudentData({ student, enrollment, mainCategory: context.mainCategory, currentGroup: context.currentGroup });
+  const schoolRow = await step('Datele școlii nu au putut fi citite', () => getSchool(schoolId));
+  const school = (await ensureSchoolImagesCached(schoolRow as unknown as SchoolDocumentData)) as SchoolDocumentData;
+  const instructor = instructorRecord(await staffRow(context, enrollment?.instructor, 'instructor_id'));
+  const professor = professorRecord(await staffRow(context, enrollment?.professor, 'professor_id'));
+  const plates = registrationPair(enrollment);
+  // Read afresh: the payments tab may have changed them since the tab last read them.
+  const invoices = await readInvoices(context, null);
+  onInvoicesRead(invoices);
+  const invoice = invoiceRecord(invoices.invoices, invoices.installments, context.mainCategory?.base_price);
+  const fileName = documentOutputFileName(student.last_name, student.first_name, typeName ?? '');
+
+  const templateText = await rawStep('Șablonul nu a putut fi încărcat', () => loadTemplate(templatePath));
+  const map = buildDocumentDataMap(studentData, school, invoice, instructor, professor, plates);
+  const snapshot = await createDocumentSnapshot(
+    templateText,
+    map,
+    { id: template.id, type_name: typeName ?? 'unknown' },
+    { platform: isDesktopShell() ? desktopPlatformTag : 'web', user_id: signedInAccountId() }
+  );
+
+  const made = await rawStep('PDF-ul nu a putut fi generat', () =>
+    generateDocumentPdf(templatePath, fileName, studentData, school, invoice, {}, instructor, professor, plates)
+  );
+  await rawStep('Documentul nu a putut fi deschis', async () => {
+    if (made.blob) await downloadDocumentFile(made.filePath, made.blob);
+    else await openDocument(made.filePath);
+  });
+
+  const actor = await actorOrNull();
+  const stored = await storeGeneratedDocument(
+    {
+      school_id: schoolId,
+      student_id: student.id,
+      template_id: template.id,
+      document_type_id: template.template_type_id,
+      document_name: fileName,
+      file_path: null,
+      generated_at: new Date().toISOString(),
+      metadata: snapshot,
+      is_student_level: enrollment === null,
+      generated_by: actor
+    },
+    enrollment ? [enrollment.id] : []
+  );
+  if (stored.error) logError('Error storing the generated document:', stored.cause);
+  return { recordError: stored.error };
+}
+
+const localFolders = ['C:', '/Users', '/home'];
+
+export type OpenOutcome = { kind: 'opened' } | { kind: 'copied'; fileName: string } | { kind: 'cloud' };
+
+/**
+ * Opens a stored document: rebuilt from its snapshot when it has a valid one (the student's
+ * current data is not read), else copied from its local file, else made anew from current data.
+ */
+export async function openStoredDocument(
+  context: DocumentContext,
+  document: StoredDocument,
+  enrollment: EnrollmentView | null,
+  held: HeldInvoices | null
+): Promise<OpenOutcome> {
+  if (getRegenerationInfo(document).canRegenerate) {
+    const rebuilt = await regenerateFromSnapshot(document);
+    if (rebuilt.templateChanged) logInfo('The template changed since the document was generated:', document.id);
+    if (!isDesktopShell()) await saveAndOpenPdf(rebuilt.blob, document.document_name || 'document.pdf');
+    return { kind: 'opened' };
+  }
+  if (document.file_path) {
+    if (!localFolders.some((prefix) => document.file_path!.startsWith(prefix))) return { kind: 'cloud' };
+    const copy = await downloadDocumentFile(document.file_path);
+    return { kind: 'copied', fileName: (copy ?? document.file_path).split(/[\\/]/).pop() ?? '' };
+  }
+  await makeAnew(context, document, enrollment, held);
+  return { kind: 'opened' };
+}
+
+/** A stored document without snapshot or file, made again from current data; its row keeps the new snapshot. */
+async function makeAnew(context: DocumentContext, document: StoredDocument, enrollment: EnrollmentView | null, held: HeldInvoices | null): Promise<void> {
+  const typeName = document.document_type?.name ?? '';
+  if (!typeName) throw new Error('Document type not available');
+  const templateFile = templateFileOf(typeName);
+  if (!templateFile) throw new Error(`No template file for type: ${typeName}`);
+  const { student, schoolId } = context;
+  const service = (enrollment?.category as CategoryRef | null | undefined) ?? context.mainCategory;
+
+  const studentData = buildStudentData({ student, enrollment, mainCategory: context.mainCategory, currentGroup: context.currentGroup });
+  const school = (await step('Datele școlii nu au putut fi citite', () => getSchool(schoolId))) as unknown as SchoolDocumentData;
+  const instructor = instructorRecord(await staffRow(context, null, 'instructor_id'));
+  const professor = professorRecord(await staffRow(context, null, 'professor_id'));
+  const invoices = await readInvoices(context, held);
+  const invoice = invoiceRecord(invoices.invoices, invoices.installments, service?.base_price);
+  const generatedAt = document.generated_at ? new Date(document.generated_at) : new Date();
+  const map = buildDocumentDataMap(studentData, school, invoice, instructor, professor, registrationPair(enrollment), generatedAt);
+
+  const templateText = await loadTemplate(templateFile);
+  const snapshot = await createDocumentSnapshot(
+    templateText,
+    map,
+    { id: document.template_id ?? '', type_name: typeName },
+    { platform: isDesktopShell() ? desktopPlatformTag : 'web', user_id: signedInAccountId() }
+  );
+  const html = fillTemplate(templateText, map);
+  const fileName = document.document_name || 'document.pdf';
+  if (isDesktopShell()) {
+    await nativeGeneratePdfFromHtml(html, templateFile, fileName);
+  } else {
+    const blob = await htmlToPdfBlob(blankImagePlaceholders(html), { templatePath: templateFile, outputFilename: fileName });
+    await saveAndOpenPdf(blob, fileName);
+  }
+  // Only logged (by the service): the document is open, and the next opening makes it anew again.
+  await updateDocumentSnapshot(context.schoolId, document.id, snapshot);
+}
+
+/** Deletes a stored document (the backend marks it deleted); throws with the backend's reason. */
+export async function deleteStoredDocument(document: StoredDocument): Promise<void> {
+  const { error } = await softDeleteDocument(document.id);
+  if (error) throw error;
+}
