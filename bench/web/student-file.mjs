@@ -1,8 +1,17 @@
-// Opening the student file (a student with 5 enrolments and 3 invoices) from a link of the running
-// interface in Chromium until the
-// header, the services tab's cards and the payments tab's invoices are shown, against the raw
-// reads of the same rows by supabase-js in the same page. Prints medians; asserts nothing.
+// Opening the student file (a student with 5 enrolments and 3 invoices) inside the running
+// interface in Chromium until the header, the services tab's cards and the payments tab's
+// invoices are shown, against the raw reads of the same rows by supabase-js in the same page.
+// Prints medians; asserts nothing.
 //   node bench/web/student-file.mjs WEB_URL   (env: BACKEND_URL, BACKEND_ANON_KEY, DEMO_LOGIN, DEMO_PASSWORD, BENCH_RUNS)
+//
+// Two ways in, alternated run by run:
+// - "list": from the students list, a click on the student's row, then on "Servicii" (as a user
+//   opens the file, on its overview; the list holds the student's row);
+// - "link": from the home page, a link to the file (no row cached, no code fetched yet).
+// Each run is timed twice: in the page (performance.now() from the click; a MutationObserver
+// marks the header, the services and the invoices, and clicks "Servicii" as soon as the header
+// shows and "Plăți" as soon as the services show), and by the driver as before (wall clock until each element is found, the tab clicked
+// by the driver), which adds the driver's own delays.
 import { fileURLToPath } from 'node:url';
 import { launchBrowser } from '../../web/e2e/browser.mjs';
 
@@ -11,11 +20,89 @@ const runs = Number(process.env.BENCH_RUNS ?? 5);
 const { BACKEND_URL: backendUrl, BACKEND_ANON_KEY: anonKey, DEMO_LOGIN: login, DEMO_PASSWORD: password } = process.env;
 const school = 'd0000000-0000-4000-8000-000000000001';
 const student = 'b0000000-0000-4000-8000-000000000001';
+const fileUrl = `/dashboard/students/${student}?tab=enrollments`;
 const supabaseUmd = fileURLToPath(new URL('../../web/node_modules/@supabase/supabase-js/dist/umd/supabase.js', import.meta.url));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const { context, close } = await launchBrowser({ backendUrl });
 const page = context.pages()[0] ?? (await context.newPage());
+
+/** Loads the starting page afresh and waits until its own reads are over. */
+async function start(way) {
+  if (way === 'list') {
+    await page.goto(`${baseUrl}/dashboard/students`);
+    await page.getByRole('row').filter({ hasText: 'Bench Fișă' }).first().waitFor();
+  } else {
+    await page.goto(`${baseUrl}/dashboard`);
+    await page.getByRole('navigation', { name: 'Meniu principal' }).waitFor();
+  }
+  // The starting page's reads finish first, so that they do not share the backend with the file's.
+  await page.waitForLoadState('networkidle');
+}
+
+/** Clicks the way into the file from inside the page; returns nothing (the click's time is kept in the page). */
+function click(way) {
+  return page.evaluate(
+    ({ way, fileUrl }) => {
+      window.__benchStart = performance.now();
+      if (way === 'list') {
+        const row = [...document.querySelectorAll('tr')].find((tr) => tr.textContent.includes('Bench Fișă'));
+        row.click();
+      } else {
+        const link = document.createElement('a');
+        link.href = fileUrl;
+        document.body.appendChild(link);
+        link.click();
+      }
+    },
+    { way, fileUrl }
+  );
+}
+
+/** Timed in the page: header, services and invoices shown, "Plăți" clicked as soon as the services show. */
+async function inPage(way) {
+  await start(way);
+  await page.evaluate(() => {
+    const marks = {};
+    window.__benchMarks = marks;
+    const at = (name) => {
+      if (!(name in marks)) marks[name] = performance.now() - window.__benchStart;
+    };
+    const observer = new MutationObserver(() => {
+      const tab = (label) => [...document.querySelectorAll('[role="tab"]')].find((button) => button.textContent.trim() === label);
+      if (!('header' in marks) && [...document.querySelectorAll('h1')].some((h) => h.textContent.includes('Bench Fișă'))) {
+        at('header');
+        // From the list the file opens on its overview: the services tab is chosen at once.
+        if (!location.search.includes('tab=')) tab('Servicii').click();
+      }
+      if (!('services' in marks) && [...document.querySelectorAll('h2')].some((h) => h.textContent.trim() === 'Servicii (5)')) {
+        at('services');
+        tab('Plăți').click();
+      }
+      if (document.querySelector('[aria-label="Factură BENCH-3"]')) {
+        at('payments');
+        observer.disconnect();
+      }
+    });
+    observer.observe(document.body, { childList: true, subtree: true, characterData: true });
+  });
+  await click(way);
+  await page.getByRole('article', { name: 'Factură BENCH-3' }).waitFor();
+  return page.evaluate(() => window.__benchMarks);
+}
+
+/** Timed by the driver, as this benchmark first measured: wall clock, the tab clicked by the driver. */
+async function byDriver(way) {
+  await start(way);
+  const started = Date.now();
+  await click(way);
+  if (way === 'list') await page.getByRole('tab', { name: 'Servicii' }).click();
+  await page.getByRole('heading', { name: 'Servicii (5)' }).waitFor();
+  await page.getByRole('tab', { name: 'Plăți' }).click();
+  await page.getByRole('article', { name: 'Factură BENCH-3' }).waitFor();
+  return Date.now() - started;
+}
+
 try {
   await page.goto(`${baseUrl}/login`);
   await page.getByPlaceholder('Adresa de email').fill(login);
@@ -23,24 +110,14 @@ try {
   await page.getByPlaceholder('Parolă').press('Enter');
   await page.waitForURL(`${baseUrl}/dashboard`);
 
-  const screen = [];
+  const ways = ['list', 'link'];
+  const figures = Object.fromEntries(ways.map((way) => [way, { header: [], services: [], payments: [], driver: [] }]));
   for (let run = 0; run < runs; run += 1) {
-    await page.goto(`${baseUrl}/dashboard`);
-    await page.getByRole('navigation', { name: 'Meniu principal' }).waitFor();
-    // The home page's own reads finish first, so that they do not share the backend with the file's.
-    await page.waitForLoadState('networkidle');
-    // A link inside the running interface, as the students list opens the file (no page load).
-    const started = Date.now();
-    await page.evaluate((href) => {
-      const link = document.createElement('a');
-      link.href = href;
-      document.body.appendChild(link);
-      link.click();
-    }, `/dashboard/students/${student}?tab=enrollments`);
-    await page.getByRole('heading', { name: 'Servicii (5)' }).waitFor();
-    await page.getByRole('tab', { name: 'Plăți' }).click();
-    await page.getByRole('article', { name: 'Factură BENCH-3' }).waitFor();
-    screen.push(Date.now() - started);
+    for (const way of run % 2 === 0 ? ways : [...ways].reverse()) {
+      const marks = await inPage(way);
+      for (const name of ['header', 'services', 'payments']) figures[way][name].push(marks[name]);
+      figures[way].driver.push(await byDriver(way));
+    }
   }
 
   await page.goto(`${baseUrl}/favicon.png`);
@@ -72,10 +149,16 @@ try {
       )
     );
   }
-  const [s, r] = [median(screen), median(raw)];
-  console.log(`student file (5 enrolments, 3 invoices) to interactive: median ${s} ms over ${runs} runs`);
-  console.log(`raw reads of the same rows: median ${Math.round(r)} ms`);
-  console.log(`ratio: ${(s / r).toFixed(1)}x`);
+  const r = median(raw);
+  console.log(`raw reads of the same rows: median ${Math.round(r)} ms over ${runs} runs`);
+  for (const way of ways) {
+    const f = figures[way];
+    const [h, s, p, d] = [median(f.header), median(f.services), median(f.payments), median(f.driver)];
+    const title = way === 'list' ? 'from the students list (row click)' : 'from the home page (link)';
+    console.log(`student file ${title}, medians over ${runs} runs:`);
+    console.log(`  in the page: header ${Math.round(h)} ms, services ${Math.round(s)} ms, payments ${Math.round(p)} ms (to interactive; ratio ${(p / r).toFixed(1)}x)`);
+    console.log(`  by the driver: ${d} ms (ratio ${(d / r).toFixed(1)}x)`);
+  }
 } finally {
   await close();
 }

@@ -1,6 +1,7 @@
 // End to end: the services tab of the student file on the demo school — a second service added
-// with its invoice (and listed by the documents tab), withdrawn with its preview and restored —
-// and the group history tab.
+// with its invoice (and listed by the documents tab), withdrawn with its preview and restored; an
+// enrolment into a group another page has just filled, which opens the series' next group — and
+// the group history tab.
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
@@ -99,6 +100,70 @@ describe('student file: services and group history', () => {
     } finally {
       await close();
       runSql(`UPDATE public.students SET deleted_at = now() WHERE id = ${quote(studentId)};`);
+    }
+  });
+
+  it('enrols one more into a group another page has just filled: a new group opens', async () => {
+    const tag = randomUUID().slice(0, 8);
+    const [seriesId, waitingId, fillerId] = [randomUUID(), randomUUID(), randomUUID()];
+    const today = todayInBucharest();
+    runSql(`
+      INSERT INTO public.series (id, school_id, name, start_date, category, status)
+      VALUES (${quote(seriesId)}, ${quote(schoolId)}, ${quote(`Serie plină ${tag}`)}, ${quote(today)}, 'C', 'active');
+      -- The series' first group, opened with it, gets a single place.
+      UPDATE public.groups SET max_capacity = 1 WHERE series_id = ${quote(seriesId)};
+      INSERT INTO public.students (id, school_id, first_name, last_name, enrollment_date, status)
+      VALUES (${quote(waitingId)}, ${quote(schoolId)}, 'Ana', ${quote(`Așteaptă ${tag}`)}, ${quote(today)}, 'active'),
+             (${quote(fillerId)}, ${quote(schoolId)}, 'Dan', ${quote(`Umple ${tag}`)}, ${quote(today)}, 'active');`);
+    const [[groupId]] = sqlRows(`SELECT id FROM public.groups WHERE series_id = ${quote(seriesId)};`);
+    const { page, context, close, errors } = await openPage();
+    /** Opens the enrolment form of a student and chooses the series; its only group is then chosen by itself. */
+    const startEnrolment = async (tab, studentId) => {
+      await tab.goto(`${baseUrl}/dashboard/students/${studentId}?tab=enrollments`);
+      await tab.getByRole('heading', { name: 'Servicii (0)' }).waitFor();
+      await tab.getByRole('button', { name: 'Adaugă serviciu' }).click();
+      const form = tab.getByRole('form', { name: 'Formular serviciu' });
+      await form.locator('#enrollment-category').selectOption({ label: 'C - Curs Camion (4200 RON)' });
+      await form.locator('#enrollment-series').selectOption({ label: `Serie plină ${tag}` });
+      await form.locator('#enrollment-group').getByRole('option', { name: 'Grupa 1 (0/1)' }).waitFor({ state: 'attached' });
+      assert.equal(await form.locator('#enrollment-group').inputValue(), groupId);
+      return form;
+    };
+    try {
+      await signIn(page, demo.DEMO_LOGIN, demo.DEMO_PASSWORD);
+      // The first page has its form open on the group's last place...
+      const waitingForm = await startEnrolment(page, waitingId);
+
+      // ...when a second page of the same office takes that place.
+      const other = await context.newPage();
+      other.on('pageerror', (error) => errors.push(error.message));
+      const fillerForm = await startEnrolment(other, fillerId);
+      await fillerForm.getByRole('button', { name: 'Adaugă înscriere' }).click();
+      await other.getByRole('heading', { name: 'Servicii (1)' }).waitFor();
+      await other.getByRole('article', { name: 'Serviciu C' }).getByText(`Grupa 1 (Serie plină ${tag})`).waitFor();
+      await other.close();
+
+      // The first page saves into the now full group: the series' next group opens and takes it.
+      await waitingForm.getByRole('button', { name: 'Adaugă înscriere' }).click();
+      await page.getByText('Grupa 2 a fost creată automat').waitFor();
+      await page.getByRole('heading', { name: 'Servicii (1)' }).waitFor();
+      await page.getByRole('article', { name: 'Serviciu C' }).getByText(`Grupa 2 (Serie plină ${tag})`).waitFor();
+
+      const groups = sqlRows(`
+        SELECT g.group_number, count(e.id) FROM public.groups g
+          LEFT JOIN public.student_enrollments e ON e.group_id = g.id AND e.deleted_at IS NULL
+         WHERE g.series_id = ${quote(seriesId)} AND g.deleted_at IS NULL GROUP BY g.group_number ORDER BY g.group_number;`);
+      assert.deepEqual(groups, [['1', '1'], ['2', '1']]);
+      const [placed] = sqlRows(`
+        SELECT g.group_number FROM public.student_enrollments e JOIN public.groups g ON g.id = e.group_id
+         WHERE e.student_id = ${quote(waitingId)} AND e.deleted_at IS NULL;`);
+      assert.deepEqual(placed, ['2']);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+      runSql(`
+        UPDATE public.students SET deleted_at = now() WHERE id IN (${quote(waitingId)}, ${quote(fillerId)});
+        UPDATE public.series SET status = 'archived' WHERE id = ${quote(seriesId)};`);
     }
   });
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  activeServiceCodes,
   computeWithdrawalPreview,
   needsTrailer,
   pickDefaultEnrollment,
@@ -64,6 +65,26 @@ describe('default enrolment', () => {
     [[{ id: 'a', status: 'active' }, { id: 'c', status: 'completed' }], { id: null, needsChoice: true }]
   ])('%j', (rows, expected) => {
     expect(pickDefaultEnrollment(rows)).toEqual(expected);
+  });
+});
+
+describe('active service codes of the file header', () => {
+  const row = (id: string, status: string | null, date: string | null, code: string | null) => ({
+    id,
+    status,
+    enrollment_date: date,
+    category: code === null ? null : { code }
+  });
+  it.each([
+    ['oldest enrolment first, whatever the read order', [row('2', 'active', '2025-03-01', 'C'), row('1', 'active', '2025-01-10', 'B')], ['B', 'C']],
+    ['the same date is ordered by id', [row('b', 'active', '2025-01-10', 'C'), row('a', 'active', '2025-01-10', 'A')], ['A', 'C']],
+    ['only active ones count', [row('1', 'withdrawn', '2025-01-01', 'B'), row('2', 'pending', '2025-01-02', 'C'), row('3', 'active', '2025-01-03', 'CE')], ['CE']],
+    ['a code appears once', [row('1', 'active', '2025-01-01', 'B'), row('2', 'active', '2025-02-01', 'C'), row('3', 'active', '2025-03-01', 'B')], ['B', 'C']],
+    ['an enrolment without a date comes last', [row('1', 'active', null, 'A'), row('2', 'active', '2025-01-02', 'B')], ['B', 'A']],
+    ['a missing service or code is skipped', [row('1', 'active', '2025-01-01', null), row('2', 'active', '2025-01-02', '')], []],
+    ['none', [], []]
+  ])('%s', (_, rows, expected) => {
+    expect(activeServiceCodes(rows)).toEqual(expected);
   });
 });
 

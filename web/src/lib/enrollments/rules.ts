@@ -61,6 +61,30 @@ export function pickDefaultEnrollment(enrollments: ReadonlyArray<{ id: string; s
   return { id: null, needsChoice: open.length > 1 };
 }
 
+/**
+ * The codes of a student's active services, in enrolment-date order (ties by id) and each once:
+ * what the student file's header names under "Categorie:".
+ */
+export function activeServiceCodes(
+  enrollments: ReadonlyArray<{ id: string; status: string | null; enrollment_date: string | null; category?: unknown }>
+): string[] {
+  const active = enrollments
+    .filter((row) => row.status === 'active')
+    .sort((a, b) => {
+      const left = a.enrollment_date;
+      const right = b.enrollment_date;
+      // As the database orders them: an enrolment without a date comes last.
+      if (left !== right) return left === null ? 1 : right === null ? -1 : left < right ? -1 : 1;
+      return a.id < b.id ? -1 : a.id > b.id ? 1 : 0;
+    });
+  const codes: string[] = [];
+  for (const row of active) {
+    const code = (row.category as { code?: string | null } | null | undefined)?.code;
+    if (code && !codes.includes(code)) codes.push(code);
+  }
+  return codes;
+}
+
 export interface PreviewInstallmentRow {
   id: string;
   installment_number: number;
