@@ -5,28 +5,17 @@
 // asserts nothing.
 //   node bench/web/invoices.mjs WEB_URL   (env: BACKEND_URL, BACKEND_ANON_KEY, FIXTURE_LOGIN,
 //                                          FIXTURE_PASSWORD, FIXTURE_SCHOOL_ID, BENCH_RUNS)
-import { fileURLToPath } from 'node:url';
-import { launchBrowser } from '../../web/e2e/browser.mjs';
+import { runs, median, ms, openBenchPage, signInForBench, openRawClientPage } from './benchPage.mjs';
 
 const baseUrl = process.argv[2];
-const runs = Number(process.env.BENCH_RUNS ?? 5);
 const { BACKEND_URL: backendUrl, BACKEND_ANON_KEY: anonKey, FIXTURE_LOGIN: login, FIXTURE_PASSWORD: password, FIXTURE_SCHOOL_ID: school } = process.env;
-const supabaseUmd = fileURLToPath(new URL('../../web/node_modules/@supabase/supabase-js/dist/umd/supabase.js', import.meta.url));
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const ms = (value) => `${Math.round(value)} ms`;
 
-const { context, close } = await launchBrowser({ backendUrl });
-const page = context.pages()[0] ?? (await context.newPage());
+const { context, page, close } = await openBenchPage(backendUrl);
 try {
-  await page.goto(`${baseUrl}/login`);
-  await page.getByPlaceholder('Adresa de email').fill(login);
-  await page.getByPlaceholder('Parolă').fill(password);
-  await page.getByPlaceholder('Parolă').press('Enter');
-  await page.waitForURL(`${baseUrl}/dashboard`);
+  await signInForBench(page, baseUrl, login, password);
 
   async function rawReads() {
-    await page.goto(`${baseUrl}/favicon.png`);
-    await page.addScriptTag({ path: supabaseUmd });
+    await openRawClientPage(page, baseUrl);
     return page.evaluate(
       async ({ backendUrl, anonKey, school }) => {
         const session = JSON.parse(localStorage.getItem('sarvelin-auth'));

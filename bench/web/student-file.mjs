@@ -12,20 +12,15 @@
 // marks the header, the services and the invoices, and clicks "Servicii" as soon as the header
 // shows and "Plăți" as soon as the services show), and by the driver as before (wall clock until each element is found, the tab clicked
 // by the driver), which adds the driver's own delays.
-import { fileURLToPath } from 'node:url';
-import { launchBrowser } from '../../web/e2e/browser.mjs';
+import { runs, median, openBenchPage, signInForBench, openRawClientPage } from './benchPage.mjs';
 
 const baseUrl = process.argv[2];
-const runs = Number(process.env.BENCH_RUNS ?? 5);
 const { BACKEND_URL: backendUrl, BACKEND_ANON_KEY: anonKey, DEMO_LOGIN: login, DEMO_PASSWORD: password } = process.env;
 const school = 'd0000000-0000-4000-8000-000000000001';
 const student = 'b0000000-0000-4000-8000-000000000001';
 const fileUrl = `/dashboard/students/${student}?tab=enrollments`;
-const supabaseUmd = fileURLToPath(new URL('../../web/node_modules/@supabase/supabase-js/dist/umd/supabase.js', import.meta.url));
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-const { context, close } = await launchBrowser({ backendUrl });
-const page = context.pages()[0] ?? (await context.newPage());
+const { context, page, close } = await openBenchPage(backendUrl);
 
 /** Loads the starting page afresh and waits until its own reads are over. */
 async function start(way) {
@@ -104,11 +99,7 @@ async function byDriver(way) {
 }
 
 try {
-  await page.goto(`${baseUrl}/login`);
-  await page.getByPlaceholder('Adresa de email').fill(login);
-  await page.getByPlaceholder('Parolă').fill(password);
-  await page.getByPlaceholder('Parolă').press('Enter');
-  await page.waitForURL(`${baseUrl}/dashboard`);
+  await signInForBench(page, baseUrl, login, password);
 
   const ways = ['list', 'link'];
   const figures = Object.fromEntries(ways.map((way) => [way, { header: [], services: [], payments: [], driver: [] }]));
@@ -120,8 +111,7 @@ try {
     }
   }
 
-  await page.goto(`${baseUrl}/favicon.png`);
-  await page.addScriptTag({ path: supabaseUmd });
+  await openRawClientPage(page, baseUrl);
   const raw = [];
   for (let run = 0; run < runs; run += 1) {
     raw.push(

@@ -4,16 +4,13 @@
 // its instalments) against the sum of its own backend calls, each as the browser timed it.
 // Prints medians; asserts nothing.
 //   node bench/web/student-form.mjs WEB_URL   (env: BACKEND_URL, FIXTURE_LOGIN, FIXTURE_PASSWORD, BENCH_RUNS)
-import { launchBrowser } from '../../web/e2e/browser.mjs';
+import { runs, median, ms, openBenchPage, signInForBench } from './benchPage.mjs';
 
 const baseUrl = process.argv[2];
-const runs = Number(process.env.BENCH_RUNS ?? 5);
 const { BACKEND_URL: backendUrl, FIXTURE_LOGIN: login, FIXTURE_PASSWORD: password } = process.env;
 const backendOrigin = new URL(backendUrl).origin;
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const p95 = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length * 0.95)];
-const ms = (value) => `${Math.round(value)} ms`;
 
 const WEIGHTS = [2, 7, 9, 1, 4, 6, 3, 5, 8, 2, 7, 9];
 const serialBase = Date.now() % 900;
@@ -24,8 +21,7 @@ function cnp(run) {
   return first12 + (sum % 11 === 10 ? 1 : sum % 11);
 }
 
-const { context, close } = await launchBrowser({ backendUrl });
-const page = context.pages()[0] ?? (await context.newPage());
+const { context, page, close } = await openBenchPage(backendUrl);
 
 /** A fresh form, once its start-up reads (next number over every student, default service...) are over. */
 async function openForm() {
@@ -88,11 +84,7 @@ async function save() {
 }
 
 try {
-  await page.goto(`${baseUrl}/login`);
-  await page.getByPlaceholder('Adresa de email').fill(login);
-  await page.getByPlaceholder('Parolă').fill(password);
-  await page.getByPlaceholder('Parolă').press('Enter');
-  await page.waitForURL(`${baseUrl}/dashboard`);
+  await signInForBench(page, baseUrl, login, password);
 
   const keys = [];
   const lastKeys = [];
