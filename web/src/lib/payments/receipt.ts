@@ -1,7 +1,6 @@
 // Issuing a payment receipt: the receipt template filled with the payment's values, made into a
 // PDF (natively on the desktop, in the page in a browser), opened, and recorded among the
 // student's documents with its snapshot.
-import { backendClient } from '$lib/session/backendClient';
 import { getCurrentAppUserId } from '$lib/session/appUser';
 import { error as logError } from '$lib/helpers/logger';
 import {
@@ -15,36 +14,12 @@ import {
 } from '$lib/documents';
 import { nativeGeneratePdfFromHtml } from '$lib/documents/nativeDocuments';
 import { insertStudentDocument } from '$lib/services/studentDocuments';
+import { getReceiptTemplate } from '$lib/services/documentTemplates';
+import { getSchool } from '$lib/services/schoolProfile';
 import { receiptFileName, receiptValues, type ReceiptInvoice, type ReceiptPayment, type ReceiptSchool } from './receiptValues';
 
 export const receiptTemplateFile = 'chitanta-plata.html';
 export const voidedReceiptMessage = 'Nu se poate emite chitanță pentru o plată anulată';
-
-async function readReceiptSchool(schoolId: string): Promise<ReceiptSchool> {
-  const { data, error } = await backendClient
-    .from('schools')
-    .select('name, cui, reg_com, address, city, county')
-    .eq('id', schoolId)
-    .single();
-  if (error) throw error;
-  return data as ReceiptSchool;
-}
-
-/** The global receipt template row (no school, active, live) of the kind "payment_receipt". */
-async function readReceiptTemplateRow(): Promise<{ id: string; template_type_id: string }> {
-  const { data, error } = await backendClient
-    .from('document_templates')
-    .select('id, template_type_id, kind:document_template_types!inner(name)')
-    .is('school_id', null)
-    .eq('is_active', true)
-    .is('deleted_at', null)
-    .eq('kind.name', 'payment_receipt')
-    .limit(1);
-  if (error) throw error;
-  const row = (data ?? [])[0] as { id: string; template_type_id: string } | undefined;
-  if (!row) throw new Error('Receipt template not registered (migration 20261017000005 not applied?)');
-  return row;
-}
 
 /**
  * Produces the receipt of a valid payment and opens it; answers whether it was also stored among
@@ -56,7 +31,7 @@ export async function issuePaymentReceipt(
   invoice: ReceiptInvoice
 ): Promise<{ saved: boolean }> {
   if (payment.voided_at) throw new Error(voidedReceiptMessage);
-  const school = await readReceiptSchool(schoolId);
+  const school: ReceiptSchool = await getSchool(schoolId);
   const values = receiptValues(school, payment, invoice);
   const template = await loadTemplate(receiptTemplateFile);
   const html = fillTemplate(template, values);
@@ -66,7 +41,7 @@ export async function issuePaymentReceipt(
   else await saveAndOpenPdf(await htmlToPdfBlob(html, { templatePath: receiptTemplateFile, outputFilename: fileName }), fileName);
 
   try {
-    const templateRow = await readReceiptTemplateRow();
+    const templateRow = await getReceiptTemplate();
     let userId: string | null = null;
     try {
       userId = await getCurrentAppUserId();

@@ -19,3 +19,19 @@ export async function getAvailableTemplates(schoolId: string): Promise<DocumentT
   if (error) throw error;
   return (data ?? []) as DocumentTemplateRow[];
 }
+
+/** The global receipt template row (no school, active, live) of the kind "payment_receipt"; throws on failure. */
+export async function getReceiptTemplate(): Promise<{ id: string; template_type_id: string }> {
+  const { data, error } = await backendClient
+    .from('document_templates')
+    .select('id, template_type_id, kind:document_template_types!inner(name)')
+    .is('school_id', null)
+    .eq('is_active', true)
+    .is('deleted_at', null)
+    .eq('kind.name', 'payment_receipt')
+    .limit(1);
+  if (error) throw error;
+  const row = (data ?? [])[0] as { id: string; template_type_id: string } | undefined;
+  if (!row) throw new Error('The receipt template is not registered in the backend');
+  return row;
+}
