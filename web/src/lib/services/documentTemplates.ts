@@ -1,6 +1,23 @@
 // Document templates the school may generate from: the global ones and its own, with their kind.
 import { backendClient } from '$lib/session/backendClient';
-import type { DocumentTemplateRow } from '$lib/students/file/documents/documentsTabRules';
+
+export interface TemplateTypeRef {
+  id: string;
+  name: string;
+  description: string | null;
+  display_context: string;
+}
+
+export interface DocumentTemplateRow {
+  id: string;
+  school_id: string | null;
+  template_type_id: string;
+  name: string;
+  description: string | null;
+  file_name: string | null;
+  display_order: number;
+  template_type: TemplateTypeRef | null;
+}
 
 const uuidPattern = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 

@@ -2,24 +2,9 @@
 // is named on its card and the colour of a service's badge.
 import { isTemplateTypeOffered, type TemplateCategoryRestriction } from '$lib/services/templateCategoryRestrictions';
 import type { StudentDocumentRow } from '$lib/services/studentDocuments';
+import type { DocumentTemplateRow } from '$lib/services/documentTemplates';
 
-export interface TemplateTypeRef {
-  id: string;
-  name: string;
-  description: string | null;
-  display_context: string;
-}
-
-export interface DocumentTemplateRow {
-  id: string;
-  school_id: string | null;
-  template_type_id: string;
-  name: string;
-  description: string | null;
-  file_name: string | null;
-  display_order: number;
-  template_type: TemplateTypeRef | null;
-}
+export type { DocumentTemplateRow, TemplateTypeRef } from '$lib/services/documentTemplates';
 
 export type TemplateRestriction = TemplateCategoryRestriction;
 
