@@ -26,7 +26,10 @@ TEST(ConnectionWorkers, BlockedJobsDoNotHoldUpTheNext) {
     });
   workers.enqueue([&] { ++quick; });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (quick == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Each job runs on a thread of its own, so the quick one may finish before the last blocked
+  // ones have started: wait for all of them.
+  while ((quick == 0 || blocked < 40) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(quick, 1);
   EXPECT_EQ(blocked, 40);
   {
