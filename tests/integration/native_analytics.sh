@@ -37,13 +37,8 @@ source "$src/tests/integration/lib/app_window.sh"
 
 "$build/sarvelin" > "$scratch/app1.log" 2>&1 &
 win=$(window_id) || fail "the window did not open"
-xdotool windowactivate --sync "$win" 2>/dev/null || true
-wait_for_text '^Autentificare$' || fail "the sign-in form was not shown"
-xdotool mousemove --window "$win" 640 380 click 1
-xdotool type --delay 20 "$DEMO_LOGIN"
-xdotool key Tab
-xdotool type --delay 20 "$DEMO_PASSWORD"
-xdotool key Return
+sign_in_form_shown || fail "the sign-in form was not shown"
+type_sign_in "$DEMO_LOGIN" "$DEMO_PASSWORD"
 
 for _ in $(seq 1 100); do
   events_since | grep -q '^app_launched ' && break

@@ -34,14 +34,8 @@ start=$(wc -l < "$log")
 "$build/sarvelin" > "$scratch/app1.log" 2>&1 &
 app=$!
 win=$(window_id) || fail "the window did not open"
-# The window shows a spinner at once; wait until the sign-in form itself is shown.
-xdotool windowactivate --sync "$win" 2>/dev/null || true
-wait_for_text '^Autentificare$' || fail "the sign-in form was not shown"
-xdotool mousemove --window "$win" 640 380 click 1
-xdotool type --delay 20 "$DEMO_LOGIN"
-xdotool key Tab
-xdotool type --delay 20 "$DEMO_PASSWORD"
-xdotool key Return
+sign_in_form_shown || fail "the sign-in form was not shown"
+type_sign_in "$DEMO_LOGIN" "$DEMO_PASSWORD"
 wait_for_request 'POST /auth/v1/token 200' "$start" || fail "no successful sign-in reached the backend"
 wait_for_request 'GET /rest/v1/users 200' "$start" || fail "the dashboard did not read the signed-in user"
 sleep 2

@@ -81,14 +81,9 @@ source "$src/tests/integration/lib/app_window.sh"
 
 "$build/sarvelin" > "$scratch/app.log" 2>&1 &
 win=$(window_id) || fail "the window did not open"
-xdotool windowactivate --sync "$win" 2>/dev/null || true
-wait_for_text '^Autentificare$' || fail "the sign-in form was not shown"
+sign_in_form_shown || fail "the sign-in form was not shown"
 [[ $(manifest_requests) == 0 ]] || fail "the feed was asked before anyone signed in"
-xdotool mousemove --window "$win" 640 380 click 1
-xdotool type --delay 20 "$DEMO_LOGIN"
-xdotool key Tab
-xdotool type --delay 20 "$DEMO_PASSWORD"
-xdotool key Return
+type_sign_in "$DEMO_LOGIN" "$DEMO_PASSWORD"
 
 # The automatic check after sign-in offers the newer version in the corner panel.
 wait_for_text '^Versiune: v99\.0\.0$' || fail "the panel did not offer the newer version"

@@ -33,3 +33,18 @@ wait_for_text() {
   done
   return 1
 }
+
+# sign_in_form_shown: until window $win shows the sign-in form itself (it shows a spinner at once).
+sign_in_form_shown() {
+  xdotool windowactivate --sync "$win" 2>/dev/null || true
+  wait_for_text '^Autentificare$'
+}
+
+# type_sign_in LOGIN PASSWORD: into the shown sign-in form, typed like a person, then submitted.
+type_sign_in() {
+  xdotool mousemove --window "$win" 640 380 click 1
+  xdotool type --delay 20 "$1"
+  xdotool key Tab
+  xdotool type --delay 20 "$2"
+  xdotool key Return
+}
