@@ -77,8 +77,24 @@ export function recordKeyTimes(page) {
 /** The times recordKeyTimes has kept. */
 export const keyTimes = (page) => page.evaluate(() => window.__keyTimes);
 
-/** A file of the interface's origin that runs none of the interface's code, with supabase-js loaded. */
-export async function openRawClientPage(page, baseUrl) {
+/**
+ * A file of the interface's origin that runs none of the interface's code, with supabase-js
+ * loaded and `window.signedInClient()` making a client that sends the session the interface
+ * stored when it signed in (and keeps or refreshes none of its own).
+ */
+export async function openRawClientPage(page, baseUrl, backendUrl, anonKey) {
   await page.goto(`${baseUrl}/favicon.png`);
   await page.addScriptTag({ path: supabaseUmd });
+  await page.evaluate(
+    ({ backendUrl, anonKey }) => {
+      window.signedInClient = () => {
+        const session = JSON.parse(localStorage.getItem('sarvelin-auth'));
+        return window.supabase.createClient(backendUrl, anonKey, {
+          auth: { persistSession: false, autoRefreshToken: false },
+          global: { headers: { Authorization: `Bearer ${session.access_token}` } }
+        });
+      };
+    },
+    { backendUrl, anonKey }
+  );
 }

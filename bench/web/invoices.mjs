@@ -15,14 +15,10 @@ try {
   await signInForBench(page, baseUrl, login, password);
 
   async function rawReads() {
-    await openRawClientPage(page, baseUrl);
+    await openRawClientPage(page, baseUrl, backendUrl, anonKey);
     return page.evaluate(
-      async ({ backendUrl, anonKey, school }) => {
-        const session = JSON.parse(localStorage.getItem('sarvelin-auth'));
-        const client = window.supabase.createClient(backendUrl, anonKey, {
-          auth: { persistSession: false, autoRefreshToken: false },
-          global: { headers: { Authorization: `Bearer ${session.access_token}` } }
-        });
+      async ({ school }) => {
+        const client = window.signedInClient();
         const all = async (table, columns, refine = (q) => q) => {
           const rows = [];
           let after = null;
@@ -51,7 +47,7 @@ try {
         ]);
         return { time: performance.now() - started, rows: invoices.length };
       },
-      { backendUrl, anonKey, school }
+      { school }
     );
   }
 

@@ -12,12 +12,8 @@ const { BACKEND_URL: backendUrl, BACKEND_ANON_KEY: anonKey, FIXTURE_LOGIN: login
 
 
 /** The reads each report page asks for, written plainly with supabase-js (runs in the page). */
-function rawReads({ kind, backendUrl, anonKey, school }) {
-  const session = JSON.parse(localStorage.getItem('sarvelin-auth'));
-  const client = window.supabase.createClient(backendUrl, anonKey, {
-    auth: { persistSession: false, autoRefreshToken: false },
-    global: { headers: { Authorization: `Bearer ${session.access_token}` } }
-  });
+function rawReads({ kind, school }) {
+  const client = window.signedInClient();
   const check = ({ data, error }) => {
     if (error) throw new Error(error.message);
     return data ?? [];
@@ -124,8 +120,8 @@ try {
 
   async function raw(kind) {
     // A file of the interface's origin that runs none of the interface's code.
-    await openRawClientPage(page, baseUrl);
-    return page.evaluate(rawReads, { kind, backendUrl, anonKey, school });
+    await openRawClientPage(page, baseUrl, backendUrl, anonKey);
+    return page.evaluate(rawReads, { kind, school });
   }
 
   const chartsDrawn = (n) =>

@@ -27,14 +27,10 @@ try {
   /** The raw reads, by supabase-js alone in this page with the signed-in session. */
   async function rawReads(kind) {
     // A file of the interface's origin that runs none of the interface's code.
-    await openRawClientPage(page, baseUrl);
+    await openRawClientPage(page, baseUrl, backendUrl, anonKey);
     return page.evaluate(
-      async ({ kind, backendUrl, anonKey, school }) => {
-        const session = JSON.parse(localStorage.getItem('sarvelin-auth'));
-        const client = window.supabase.createClient(backendUrl, anonKey, {
-          auth: { persistSession: false, autoRefreshToken: false },
-          global: { headers: { Authorization: `Bearer ${session.access_token}` } }
-        });
+      async ({ kind, school }) => {
+        const client = window.signedInClient();
         const check = ({ data, error }) => {
           if (error) throw new Error(error.message);
           return data ?? [];
@@ -92,7 +88,7 @@ try {
         ]);
         return { time: performance.now() - started, rows: 5 };
       },
-      { kind, backendUrl, anonKey, school }
+      { kind, school }
     );
   }
 

@@ -112,15 +112,11 @@ try {
     return timed;
   });
 
-  await openRawClientPage(page, baseUrl);
+  await openRawClientPage(page, baseUrl, backendUrl, anonKey);
   const { raw } = await measure(async () => ({
     raw: await page.evaluate(
-      async ({ backendUrl, anonKey, school, student }) => {
-        const session = JSON.parse(localStorage.getItem('sarvelin-auth'));
-        const client = window.supabase.createClient(backendUrl, anonKey, {
-          auth: { persistSession: false, autoRefreshToken: false },
-          global: { headers: { Authorization: `Bearer ${session.access_token}` } }
-        });
+      async ({ school, student }) => {
+        const client = window.signedInClient();
         const started = performance.now();
         const check = ({ error }) => {
           if (error) throw new Error(error.message);
@@ -134,7 +130,7 @@ try {
         await client.from('payment_schedule').select('*').in('student_invoice_id', invoices.map((i) => i.id)).then(check);
         return performance.now() - started;
       },
-      { backendUrl, anonKey, school, student }
+      { school, student }
     )
   }));
   const r = median(raw);
