@@ -5,10 +5,9 @@
 set -euo pipefail
 src=${SARVELIN_SOURCE_DIR:?}
 build=${SARVELIN_BUILD_DIR:?}
-if [[ ! -f "$src/build/backend.env" ]]; then echo "SKIP: the local backend is not running (no build/backend.env)"; exit 0; fi
-if [[ -z "${DISPLAY:-}" ]]; then exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"; fi
-set -a; source "$src/build/backend.env"; set +a
-eval "$("$src/scripts/backend" demo 2>/dev/null | grep -E '^DEMO_(LOGIN|PASSWORD)=')"
+# shellcheck source=lib/app_window.sh
+source "$src/tests/integration/lib/app_window.sh"
+demo_backend_under_xvfb "$@"
 log=$src/backend/data/gateway.log
 
 scratch=$(mktemp -d)
@@ -26,9 +25,6 @@ wait_for_request() {
   done
   return 1
 }
-
-# shellcheck source=lib/app_window.sh
-source "$src/tests/integration/lib/app_window.sh"
 
 start=$(wc -l < "$log")
 "$build/sarvelin" > "$scratch/app1.log" 2>&1 &

@@ -7,10 +7,9 @@
 set -euo pipefail
 src=${SARVELIN_SOURCE_DIR:?}
 build=${SARVELIN_BUILD_DIR:?}
-if [[ ! -f "$src/build/backend.env" ]]; then echo "SKIP: the local backend is not running (no build/backend.env)"; exit 0; fi
-if [[ -z "${DISPLAY:-}" ]]; then exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"; fi
-set -a; source "$src/build/backend.env"; set +a
-eval "$("$src/scripts/backend" demo 2>/dev/null | grep -E '^DEMO_(LOGIN|PASSWORD)=')"
+# shellcheck source=lib/app_window.sh
+source "$src/tests/integration/lib/app_window.sh"
+demo_backend_under_xvfb "$@"
 
 scratch=$(mktemp -d)
 win=""
@@ -75,9 +74,6 @@ export SARVELIN_UPDATE_ENDPOINT=https://127.0.0.1:$port/current/latest.json
 SARVELIN_UPDATE_PUBKEY=$(base64 -w0 "$scratch/release.pub")
 export SARVELIN_UPDATE_PUBKEY
 export SARVELIN_INSTALL_DIR=$scratch/installed/sarvelin
-
-# shellcheck source=lib/app_window.sh
-source "$src/tests/integration/lib/app_window.sh"
 
 "$build/sarvelin" > "$scratch/app.log" 2>&1 &
 win=$(window_id) || fail "the window did not open"
