@@ -27,10 +27,12 @@ try {
       const sample = await page.evaluate(
         async ({ template, request }) => {
           const d = window.sarvelinDocuments;
-          const numbers = { vehicle: request.vehicle.registration_number, trailer: request.trailer.registration_number };
+          const records = {
+            ...request,
+            registrationNumbers: { vehicle: request.vehicle.registration_number, trailer: request.trailer.registration_number }
+          };
           const start = performance.now();
-          const html = d.fillTemplate(await d.loadTemplate(template), d.buildDocumentDataMap(request.student, request.school,
-            request.invoice, request.instructor, request.professor, numbers));
+          const html = d.fillTemplate(await d.loadTemplate(template), d.buildDocumentDataMap(records));
           const filled = performance.now();
           const timings = {};
           const blob = await d.htmlToPdfBlob(html, { templatePath: template, timings });

@@ -5,7 +5,7 @@
 // asserts nothing.
 //   node bench/web/invoices.mjs WEB_URL   (env: BACKEND_URL, BACKEND_ANON_KEY, FIXTURE_LOGIN,
 //                                          FIXTURE_PASSWORD, FIXTURE_SCHOOL_ID, BENCH_RUNS)
-import { runs, median, ms, openBenchPage, signInForBench, openRawClientPage } from './benchPage.mjs';
+import { runs, median, ms, measure, navigationUntil, openBenchPage, signInForBench, openRawClientPage } from './benchPage.mjs';
 
 const baseUrl = process.argv[2];
 const { BACKEND_URL: backendUrl, BACKEND_ANON_KEY: anonKey, FIXTURE_LOGIN: login, FIXTURE_PASSWORD: password, FIXTURE_SCHOOL_ID: school } = process.env;
@@ -15,14 +15,10 @@ try {
   await signInForBench(page, baseUrl, login, password);
 
   async function rawReads() {
-    await openRawClientPage(page, baseUrl);
+    await openRawClientPage(page, baseUrl, backendUrl, anonKey);
     return page.evaluate(
-      async ({ backendUrl, anonKey, school }) => {
-        const session = JSON.parse(localStorage.getItem('sarvelin-auth'));
-        const client = window.supabase.createClient(backendUrl, anonKey, {
-          auth: { persistSession: false, autoRefreshToken: false },
-          global: { headers: { Authorization: `Bearer ${session.access_token}` } }
-        });
+      async ({ school }) => {
+        const client = window.signedInClient();
         const all = async (table, columns, refine = (q) => q) => {
           const rows = [];
           let after = null;
@@ -51,37 +47,25 @@ try {
         ]);
         return { time: performance.now() - started, rows: invoices.length };
       },
-      { backendUrl, anonKey, school }
+      { school }
     );
   }
 
-  async function navigationUntil(path, ready) {
-    await page.goto('about:blank');
-    await page.goto(`${baseUrl}${path}`, { waitUntil: 'commit' });
-    return page.evaluate(
-      (source) =>
-        new Promise((resolve) => {
-          const test = new Function(`return (${source})();`);
-          const check = () => (test() ? resolve(performance.now()) : requestAnimationFrame(check));
-          check();
-        }),
-      ready.toString()
-    );
-  }
   const listReady = () =>
     !!document.querySelector('[data-testid="invoice-row"]') &&
     [...document.querySelectorAll('[role="tab"]')].some((tab) => /^Toate \(\d+\)$/.test(tab.textContent.trim()));
   const frameReady = () => [...document.querySelectorAll('h1')].some((h) => h.textContent.trim() === 'Serii & Grupe');
 
-  const figures = { raw: [], list: [], frame: [] };
   let invoices = 0;
-  for (let run = 0; run < runs; run += 1) {
+  const figures = await measure(async () => {
     const raw = await rawReads();
     invoices = raw.rows;
-    figures.raw.push(raw.time);
-    figures.list.push(await navigationUntil('/dashboard/payments', listReady));
-    figures.frame.push(await navigationUntil('/dashboard/series', frameReady));
-  }
+    return {
+      raw: raw.time,
+      list: await navigationUntil(page, `${baseUrl}/dashboard/payments`, listReady),
+      frame: await navigationUntil(page, `${baseUrl}/dashboard/series`, frameReady)
+    };
+  });
   const [raw, list, frame] = [median(figures.raw), median(figures.list), median(figures.frame)];
   console.log(`large fixture: ${invoices} invoices; ${runs} runs, medians`);
   console.log(`raw reads of the list (status refresh, then five paged reads side by side): ${ms(raw)}`);

@@ -5,19 +5,15 @@
 //   node bench/web/report-pages.mjs WEB_URL   (env: BACKEND_URL, BACKEND_ANON_KEY, FIXTURE_LOGIN,
 //                                              FIXTURE_PASSWORD, FIXTURE_SCHOOL_ID, BENCH_RUNS)
 import { readFileSync } from 'node:fs';
-import { runs, median, ms, openBenchPage, signInForBench, openRawClientPage } from './benchPage.mjs';
+import { runs, median, ms, measure, navigationUntil, openBenchPage, signInForBench, openRawClientPage } from './benchPage.mjs';
 
 const baseUrl = process.argv[2];
 const { BACKEND_URL: backendUrl, BACKEND_ANON_KEY: anonKey, FIXTURE_LOGIN: login, FIXTURE_PASSWORD: password, FIXTURE_SCHOOL_ID: school } = process.env;
 
 
 /** The reads each report page asks for, written plainly with supabase-js (runs in the page). */
-function rawReads({ kind, backendUrl, anonKey, school }) {
-  const session = JSON.parse(localStorage.getItem('sarvelin-auth'));
-  const client = window.supabase.createClient(backendUrl, anonKey, {
-    auth: { persistSession: false, autoRefreshToken: false },
-    global: { headers: { Authorization: `Bearer ${session.access_token}` } }
-  });
+function rawReads({ kind, school }) {
+  const client = window.signedInClient();
   const check = ({ data, error }) => {
     if (error) throw new Error(error.message);
     return data ?? [];
@@ -124,23 +120,8 @@ try {
 
   async function raw(kind) {
     // A file of the interface's origin that runs none of the interface's code.
-    await openRawClientPage(page, baseUrl);
-    return page.evaluate(rawReads, { kind, backendUrl, anonKey, school });
-  }
-
-  /** From the start of a fresh navigation until `ready(arg)` holds in the page (checked every frame). */
-  async function navigationUntil(path, ready, arg) {
-    await page.goto('about:blank');
-    await page.goto(`${baseUrl}${path}`, { waitUntil: 'commit' });
-    return page.evaluate(
-      ({ source, arg }) =>
-        new Promise((resolve) => {
-          const test = new Function('arg', `return (${source})(arg);`);
-          const check = () => (test(arg) ? resolve(performance.now()) : requestAnimationFrame(check));
-          check();
-        }),
-      { source: ready.toString(), arg }
-    );
+    await openRawClientPage(page, baseUrl, backendUrl, anonKey);
+    return page.evaluate(rawReads, { kind, school });
   }
 
   const chartsDrawn = (n) =>
@@ -148,33 +129,30 @@ try {
     (n > 0 || document.querySelectorAll('tbody tr').length > 0);
   const frameReady = () => [...document.querySelectorAll('h1')].some((h) => h.textContent.trim() === 'Serii & Grupe');
 
-  const figures = Object.fromEntries(reportPages.map(({ kind }) => [kind, { raw: [], page: [] }]));
-  figures.frame = [];
-  figures.csv = [];
   let studentRows = 0;
-  for (let run = 0; run < runs; run += 1) {
-    figures.frame.push(await navigationUntil('/dashboard/series', frameReady));
+  const figures = await measure(async () => {
+    const timed = { frame: await navigationUntil(page, `${baseUrl}/dashboard/series`, frameReady) };
     for (const { kind, path, charts } of reportPages) {
       const reads = await raw(kind);
       if (reads.rows !== null) studentRows = reads.rows;
-      figures[kind].raw.push(reads.time);
-      figures[kind].page.push(await navigationUntil(path, chartsDrawn, charts));
+      timed[`${kind} raw`] = reads.time;
+      timed[`${kind} page`] = await navigationUntil(page, `${baseUrl}${path}`, chartsDrawn, charts);
     }
     // The students report's export: from the click until the browser has the file.
     const started = await page.evaluate(() => performance.now());
     const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Exportă CSV' }).click()]);
-    const elapsed = (await page.evaluate(() => performance.now())) - started;
-    figures.csv.push(elapsed);
+    timed.csv = (await page.evaluate(() => performance.now())) - started;
     const lines = readFileSync(await download.path(), 'utf8').split('\n').length - 1;
     if (lines !== studentRows) console.log(`warning: the export held ${lines} rows, the report ${studentRows}`);
-  }
+    return timed;
+  });
 
   const frame = median(figures.frame);
   console.log(`large fixture school; ${runs} runs, medians; a dashboard page without data: ${ms(frame)}`);
   console.log('page | to charts drawn (from navigation) | beyond the empty page | raw reads | ratio');
   for (const { kind } of reportPages) {
-    const shown = median(figures[kind].page);
-    const rawTime = median(figures[kind].raw);
+    const shown = median(figures[`${kind} page`]);
+    const rawTime = median(figures[`${kind} raw`]);
     console.log(`${kind} | ${ms(shown)} | ${ms(shown - frame)} | ${ms(rawTime)} | ${((shown - frame) / rawTime).toFixed(2)}x`);
   }
   console.log(`students report CSV export (${studentRows} rows): click to file ${ms(median(figures.csv))}`);

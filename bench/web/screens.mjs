@@ -2,7 +2,19 @@
 // reads of the same rows by supabase-js in the same browser. Prints medians; asserts nothing.
 //   node bench/web/screens.mjs WEB_URL     (env: BACKEND_URL, BACKEND_ANON_KEY, FIXTURE_LOGIN,
 //                                           FIXTURE_PASSWORD, FIXTURE_SCHOOL_ID, BENCH_RUNS)
-import { runs, median, ms, openBenchPage, signInForBench, openRawClientPage } from './benchPage.mjs';
+import {
+  runs,
+  median,
+  ms,
+  keySpread,
+  measure,
+  navigationUntil,
+  recordKeyTimes,
+  keyTimes,
+  openBenchPage,
+  signInForBench,
+  openRawClientPage
+} from './benchPage.mjs';
 
 const baseUrl = process.argv[2];
 const { BACKEND_URL: backendUrl, BACKEND_ANON_KEY: anonKey, FIXTURE_LOGIN: login, FIXTURE_PASSWORD: password, FIXTURE_SCHOOL_ID: school } = process.env;
@@ -15,14 +27,10 @@ try {
   /** The raw reads, by supabase-js alone in this page with the signed-in session. */
   async function rawReads(kind) {
     // A file of the interface's origin that runs none of the interface's code.
-    await openRawClientPage(page, baseUrl);
+    await openRawClientPage(page, baseUrl, backendUrl, anonKey);
     return page.evaluate(
-      async ({ kind, backendUrl, anonKey, school }) => {
-        const session = JSON.parse(localStorage.getItem('sarvelin-auth'));
-        const client = window.supabase.createClient(backendUrl, anonKey, {
-          auth: { persistSession: false, autoRefreshToken: false },
-          global: { headers: { Authorization: `Bearer ${session.access_token}` } }
-        });
+      async ({ kind, school }) => {
+        const client = window.signedInClient();
         const check = ({ data, error }) => {
           if (error) throw new Error(error.message);
           return data ?? [];
@@ -80,22 +88,7 @@ try {
         ]);
         return { time: performance.now() - started, rows: 5 };
       },
-      { kind, backendUrl, anonKey, school }
-    );
-  }
-
-  /** From the start of a fresh navigation until `ready` holds in the page (checked every frame). */
-  async function navigationUntil(path, ready) {
-    await page.goto('about:blank');
-    await page.goto(`${baseUrl}${path}`, { waitUntil: 'commit' });
-    return page.evaluate(
-      (source) =>
-        new Promise((resolve) => {
-          const test = new Function(`return (${source})();`);
-          const check = () => (test() ? resolve(performance.now()) : requestAnimationFrame(check));
-          check();
-        }),
-      ready.toString()
+      { kind, school }
     );
   }
 
@@ -110,53 +103,41 @@ try {
 
   /** Per key: from the key press until the next frame after what it changed has been drawn. */
   async function typeAndTime(field) {
-    await page.evaluate(() => {
-      window.__keyTimes = [];
-      document.addEventListener(
-        'keydown',
-        (event) => {
-          const pressed = event.timeStamp;
-          requestAnimationFrame(() => setTimeout(() => window.__keyTimes.push(performance.now() - pressed), 0));
-        },
-        true
-      );
-    });
+    await recordKeyTimes(page);
     await field.click();
     for (const text of ['popescu', 'ana maria', 'a', '07']) {
       await field.pressSequentially(text, { delay: 60 });
       for (let i = 0; i < text.length; i += 1) await field.press('Backspace', { delay: 60 });
     }
     await page.waitForTimeout(200);
-    return page.evaluate(() => window.__keyTimes);
+    return keyTimes(page);
   }
 
-  const figures = { raw: [], rawAlerts: [], list: [], badges: [], rawHome: [], home: [], frame: [], keystroke: [], plainKeystroke: [] };
   let rowCounts = {};
-  for (let run = 0; run < runs; run += 1) {
+  const figures = await measure(async () => {
     const students = await rawReads('students');
     const alerts = await rawReads('alerts');
     const home = await rawReads('home');
     rowCounts = { students: students.rows, alerts: alerts.rows };
-    figures.raw.push(students.time);
-    figures.rawAlerts.push(alerts.time);
-    figures.rawHome.push(home.time);
-    figures.list.push(await navigationUntil('/dashboard/students', listReady));
-    figures.badges.push(await navigationUntil('/dashboard/students', badgesReady));
-    figures.home.push(await navigationUntil('/dashboard', homeReady));
+    const timed = { raw: students.time, rawAlerts: alerts.time, rawHome: home.time };
+    timed.list = await navigationUntil(page, `${baseUrl}/dashboard/students`, listReady);
+    timed.badges = await navigationUntil(page, `${baseUrl}/dashboard/students`, badgesReady);
+    timed.home = await navigationUntil(page, `${baseUrl}/dashboard`, homeReady);
 
-    figures.frame.push(await navigationUntil('/dashboard/series', frameReady));
+    timed.frame = await navigationUntil(page, `${baseUrl}/dashboard/series`, frameReady);
 
     // Typing into the search, and into a field that nothing listens to (what the machine allows).
-    await navigationUntil('/dashboard/students', listReady);
-    figures.keystroke.push(...(await typeAndTime(page.locator('#students-search'))));
-    await navigationUntil('/dashboard/series', frameReady);
+    await navigationUntil(page, `${baseUrl}/dashboard/students`, listReady);
+    timed.keystroke = await typeAndTime(page.locator('#students-search'));
+    await navigationUntil(page, `${baseUrl}/dashboard/series`, frameReady);
     await page.evaluate(() => {
       const field = document.createElement('input');
       field.id = 'bench-plain-field';
       document.querySelector('h1').after(field);
     });
-    figures.plainKeystroke.push(...(await typeAndTime(page.locator('#bench-plain-field'))));
-  }
+    timed.plainKeystroke = await typeAndTime(page.locator('#bench-plain-field'));
+    return timed;
+  });
 
   const raw = median(figures.raw);
   const rawHome = median(figures.rawHome);
@@ -164,10 +145,8 @@ try {
   console.log(`raw read of the students (supabase-js, pages of 1000): ${ms(raw)}; of the open instalments: ${ms(median(figures.rawAlerts))}`);
   console.log(`students list interactive from navigation: ${ms(median(figures.list))} = ${(median(figures.list) / raw).toFixed(2)}x the raw read`);
   console.log(`students list with its payment badges: ${ms(median(figures.badges))}`);
-  const keyFigures = (keys) =>
-    `median ${ms(median(keys))}, p95 ${ms([...keys].sort((a, b) => a - b)[Math.floor(keys.length * 0.95)])}, max ${ms(Math.max(...keys))} over ${keys.length} keys`;
-  console.log(`search, per keystroke to the next frame: ${keyFigures(figures.keystroke)}`);
-  console.log(`  the same typing into a field nothing listens to (the machine's floor): ${keyFigures(figures.plainKeystroke)}`);
+  console.log(`search, per keystroke to the next frame: ${keySpread(figures.keystroke)}`);
+  console.log(`  the same typing into a field nothing listens to (the machine's floor): ${keySpread(figures.plainKeystroke)}`);
   const frame = median(figures.frame);
   const home = median(figures.home);
   console.log(`home page figures from navigation: ${ms(home)}; a dashboard page without data: ${ms(frame)}`);

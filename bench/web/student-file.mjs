@@ -12,7 +12,7 @@
 // marks the header, the services and the invoices, and clicks "Servicii" as soon as the header
 // shows and "Plăți" as soon as the services show), and by the driver as before (wall clock until each element is found, the tab clicked
 // by the driver), which adds the driver's own delays.
-import { runs, median, openBenchPage, signInForBench, openRawClientPage } from './benchPage.mjs';
+import { runs, median, measure, openBenchPage, signInForBench, openRawClientPage } from './benchPage.mjs';
 
 const baseUrl = process.argv[2];
 const { BACKEND_URL: backendUrl, BACKEND_ANON_KEY: anonKey, DEMO_LOGIN: login, DEMO_PASSWORD: password } = process.env;
@@ -102,48 +102,41 @@ try {
   await signInForBench(page, baseUrl, login, password);
 
   const ways = ['list', 'link'];
-  const figures = Object.fromEntries(ways.map((way) => [way, { header: [], services: [], payments: [], driver: [] }]));
-  for (let run = 0; run < runs; run += 1) {
+  const figures = await measure(async (run) => {
+    const timed = {};
     for (const way of run % 2 === 0 ? ways : [...ways].reverse()) {
       const marks = await inPage(way);
-      for (const name of ['header', 'services', 'payments']) figures[way][name].push(marks[name]);
-      figures[way].driver.push(await byDriver(way));
+      for (const name of ['header', 'services', 'payments']) timed[`${way} ${name}`] = marks[name];
+      timed[`${way} driver`] = await byDriver(way);
     }
-  }
+    return timed;
+  });
 
-  await openRawClientPage(page, baseUrl);
-  const raw = [];
-  for (let run = 0; run < runs; run += 1) {
-    raw.push(
-      await page.evaluate(
-        async ({ backendUrl, anonKey, school, student }) => {
-          const session = JSON.parse(localStorage.getItem('sarvelin-auth'));
-          const client = window.supabase.createClient(backendUrl, anonKey, {
-            auth: { persistSession: false, autoRefreshToken: false },
-            global: { headers: { Authorization: `Bearer ${session.access_token}` } }
-          });
-          const started = performance.now();
-          const check = ({ error }) => {
-            if (error) throw new Error(error.message);
-          };
-          await Promise.all([
-            client.from('students').select('*').eq('id', student).eq('school_id', school).single().then(check),
-            client.from('student_enrollments').select('*, category:categories(*), group:groups(*, series(*))').eq('student_id', student).is('deleted_at', null).then(check)
-          ]);
-          const { data: invoices, error } = await client.from('student_invoices').select('*').eq('student_id', student).is('deleted_at', null);
+  await openRawClientPage(page, baseUrl, backendUrl, anonKey);
+  const { raw } = await measure(async () => ({
+    raw: await page.evaluate(
+      async ({ school, student }) => {
+        const client = window.signedInClient();
+        const started = performance.now();
+        const check = ({ error }) => {
           if (error) throw new Error(error.message);
-          await client.from('payment_schedule').select('*').in('student_invoice_id', invoices.map((i) => i.id)).then(check);
-          return performance.now() - started;
-        },
-        { backendUrl, anonKey, school, student }
-      )
-    );
-  }
+        };
+        await Promise.all([
+          client.from('students').select('*').eq('id', student).eq('school_id', school).single().then(check),
+          client.from('student_enrollments').select('*, category:categories(*), group:groups(*, series(*))').eq('student_id', student).is('deleted_at', null).then(check)
+        ]);
+        const { data: invoices, error } = await client.from('student_invoices').select('*').eq('student_id', student).is('deleted_at', null);
+        if (error) throw new Error(error.message);
+        await client.from('payment_schedule').select('*').in('student_invoice_id', invoices.map((i) => i.id)).then(check);
+        return performance.now() - started;
+      },
+      { school, student }
+    )
+  }));
   const r = median(raw);
   console.log(`raw reads of the same rows: median ${Math.round(r)} ms over ${runs} runs`);
   for (const way of ways) {
-    const f = figures[way];
-    const [h, s, p, d] = [median(f.header), median(f.services), median(f.payments), median(f.driver)];
+    const [h, s, p, d] = ['header', 'services', 'payments', 'driver'].map((name) => median(figures[`${way} ${name}`]));
     const title = way === 'list' ? 'from the students list (row click)' : 'from the home page (link)';
     console.log(`student file ${title}, medians over ${runs} runs:`);
     console.log(`  in the page: header ${Math.round(h)} ms, services ${Math.round(s)} ms, payments ${Math.round(p)} ms (to interactive; ratio ${(p / r).toFixed(1)}x)`);

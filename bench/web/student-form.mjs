@@ -4,13 +4,11 @@
 // its instalments) against the sum of its own backend calls, each as the browser timed it.
 // Prints medians; asserts nothing.
 //   node bench/web/student-form.mjs WEB_URL   (env: BACKEND_URL, FIXTURE_LOGIN, FIXTURE_PASSWORD, BENCH_RUNS)
-import { runs, median, ms, openBenchPage, signInForBench } from './benchPage.mjs';
+import { runs, median, ms, keySpread, measure, recordKeyTimes, keyTimes, openBenchPage, signInForBench } from './benchPage.mjs';
 
 const baseUrl = process.argv[2];
 const { BACKEND_URL: backendUrl, FIXTURE_LOGIN: login, FIXTURE_PASSWORD: password } = process.env;
 const backendOrigin = new URL(backendUrl).origin;
-
-const p95 = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length * 0.95)];
 
 const WEIGHTS = [2, 7, 9, 1, 4, 6, 3, 5, 8, 2, 7, 9];
 const serialBase = Date.now() % 900;
@@ -32,23 +30,13 @@ async function openForm() {
 
 /** Per key: from the key press until the next frame after what it changed has been drawn. */
 async function typeCnp(code) {
-  await page.evaluate(() => {
-    window.__keyTimes = [];
-    document.addEventListener(
-      'keydown',
-      (event) => {
-        const pressed = event.timeStamp;
-        requestAnimationFrame(() => setTimeout(() => window.__keyTimes.push(performance.now() - pressed), 0));
-      },
-      true
-    );
-  });
+  await recordKeyTimes(page);
   const field = page.getByLabel(/^CNP\s\*/);
   await field.click();
   await field.pressSequentially(code, { delay: 60 });
   await page.getByText('✓ Feminin, născut(ă) la 14.07.1999').waitFor();
   await page.waitForTimeout(100);
-  return page.evaluate(() => window.__keyTimes);
+  return keyTimes(page);
 }
 
 /** From the click on "Adaugă Cursant" until the success banner, and the backend calls made meanwhile. */
@@ -86,26 +74,19 @@ async function save() {
 try {
   await signInForBench(page, baseUrl, login, password);
 
-  const keys = [];
-  const lastKeys = [];
-  const saves = [];
-  const callSums = [];
   let calls = [];
-  for (let run = 0; run < runs; run += 1) {
+  const { keys, lastKeys, saves, callSums } = await measure(async (run) => {
     await openForm();
     await page.getByLabel(/^Prenume\s\*/).fill('Ana');
     await page.getByLabel(/^Nume\s\*/).fill('Banc-Salvare');
     const times = await typeCnp(cnp(run));
-    keys.push(...times.slice(0, -1));
-    lastKeys.push(times.at(-1));
     const saved = await save();
-    saves.push(saved.time);
-    callSums.push(saved.calls.reduce((sum, call) => sum + call.time, 0));
     calls = saved.calls;
-  }
+    return { keys: times.slice(0, -1), lastKeys: times.at(-1), saves: saved.time, callSums: saved.calls.reduce((sum, call) => sum + call.time, 0) };
+  });
 
   console.log(`large fixture school, new-student form; ${runs} runs, medians`);
-  console.log(`CNP typing, per keystroke to the next frame: digits 1-12 median ${ms(median(keys))}, p95 ${ms(p95(keys))}, max ${ms(Math.max(...keys))} over ${keys.length} keys`);
+  console.log(`CNP typing, per keystroke to the next frame: digits 1-12 ${keySpread(keys)}`);
   console.log(`  the 13th digit (validates, fills birth date, sex and county): median ${ms(median(lastKeys))}, max ${ms(Math.max(...lastKeys))}`);
   const saveTime = median(saves);
   const callTime = median(callSums);

@@ -1,5 +1,5 @@
 // The gateway's REST request, from query string and headers to planned SQL,
-// against a fixed schema cache (no database).
+// against the fixed schema cache of the planner's unit tests (no database).
 //
 // Input: "<METHOD> <name>?<query>\n<Prefer>\n<Range>\n<body>", METHOD one of
 // GET, POST, PATCH, DELETE (a table) or RPC, RPCPOST (a function).
@@ -24,6 +24,7 @@
 #include "check.hpp"
 #include "core/api_error.hpp"
 #include "http/http_util.hpp"
+#include "planner_fixture.hpp"
 #include "rest/planner.hpp"
 #include "rest/query_parser.hpp"
 
@@ -32,62 +33,13 @@ using namespace gateway::rest;
 
 namespace {
 
-std::vector<db::Column> columns(std::initializer_list<std::pair<const char*, const char*>> list) {
-  std::vector<db::Column> out;
-  for (const auto& [name, type] : list) out.push_back({name, type, ""});
-  return out;
-}
-
+// The planner's unit-test schema, with one enrolment per student so that embedding a student's
+// enrolment plans the to-one path as well.
 db::SchemaCache make_schema() {
-  db::SchemaCache cache;
-  cache.add_table({"schools", columns({{"id", "uuid"}, {"name", "text"}}), {"id"}, {{"id"}}});
-  cache.add_table({"students",
-                   columns({{"id", "uuid"}, {"school_id", "uuid"}, {"first_name", "text"}, {"instructor_id", "uuid"},
-                            {"professor_id", "uuid"}, {"data", "jsonb"}, {"tags", "text[]"},
-                            {"deleted_at", "timestamptz"}}),
-                   {"id"},
-                   {{"id"}}});
-  cache.add_table({"instructors", columns({{"id", "uuid"}, {"first_name", "text"}}), {"id"}, {{"id"}}});
-  db::Table enrollments{"enrollments",
-                        columns({{"id", "uuid"}, {"student_id", "uuid"}, {"status", "text"}, {"deleted_at", "timestamptz"}}),
-                        {"id"},
-                        {{"id"}, {"student_id"}}};
-  enrollments.columns[2].default_expr = "'activ'::text";
+  db::SchemaCache cache = fixtures::planner_schema();
+  db::Table enrollments = *cache.table("enrollments");
+  enrollments.unique_keys.push_back({"student_id"});
   cache.add_table(enrollments);
-  cache.add_table({"audit_entries", columns({{"school_id", "uuid"}, {"message", "text"}}), {}, {}});
-  cache.add_foreign_key({"students_school_id_fkey", "students", {"school_id"}, "schools", {"id"}});
-  cache.add_foreign_key({"students_instructor_id_fkey", "students", {"instructor_id"}, "instructors", {"id"}});
-  cache.add_foreign_key({"students_professor_id_fkey", "students", {"professor_id"}, "instructors", {"id"}});
-  cache.add_foreign_key({"enrollments_student_id_fkey", "enrollments", {"student_id"}, "students", {"id"}});
-
-  db::Function numbers;
-  numbers.name = "numbers";
-  numbers.args = {{"n", "integer", false}, {"step", "integer", true}};
-  numbers.return_type = "integer";
-  numbers.returns_set = numbers.returns_scalar = true;
-  cache.add_function(numbers);
-  db::Function total;
-  total.name = "school_total";
-  total.args = {{"school", "uuid", false}};
-  total.return_type = "bigint";
-  total.returns_scalar = true;
-  cache.add_function(total);
-  db::Function search;
-  search.name = "search_students";
-  search.args = {{"term", "text", false}, {"ids", "uuid[]", true}};
-  search.return_table = "students";
-  search.returns_set = true;
-  cache.add_function(search);
-  db::Function report;
-  report.name = "report_rows";
-  report.args = {{"", "jsonb", false}};
-  report.out_columns = columns({{"label", "text"}, {"amount", "bigint"}});
-  report.returns_set = true;
-  cache.add_function(report);
-  db::Function touch;
-  touch.name = "touch";
-  touch.returns_void = true;
-  cache.add_function(touch);
   return cache;
 }
 

@@ -6,10 +6,9 @@
 set -euo pipefail
 src=${SARVELIN_SOURCE_DIR:?}
 build=${SARVELIN_BUILD_DIR:?}
-if [[ ! -f "$src/build/backend.env" ]]; then echo "SKIP: the local backend is not running (no build/backend.env)"; exit 0; fi
-if [[ -z "${DISPLAY:-}" ]]; then exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"; fi
-set -a; source "$src/build/backend.env"; set +a
-eval "$("$src/scripts/backend" demo 2>/dev/null | grep -E '^DEMO_(LOGIN|PASSWORD)=')"
+# shellcheck source=lib/app_window.sh
+source "$src/tests/integration/lib/app_window.sh"
+demo_backend_under_xvfb "$@"
 
 scratch=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT
@@ -32,18 +31,10 @@ events_since() {
          FROM analytics.events WHERE id > $last_id AND props->>'school_id_hash' = '$school_hash' ORDER BY id"
 }
 
-# shellcheck source=lib/app_window.sh
-source "$src/tests/integration/lib/app_window.sh"
-
 "$build/sarvelin" > "$scratch/app1.log" 2>&1 &
 win=$(window_id) || fail "the window did not open"
-xdotool windowactivate --sync "$win" 2>/dev/null || true
-wait_for_text '^Autentificare$' || fail "the sign-in form was not shown"
-xdotool mousemove --window "$win" 640 380 click 1
-xdotool type --delay 20 "$DEMO_LOGIN"
-xdotool key Tab
-xdotool type --delay 20 "$DEMO_PASSWORD"
-xdotool key Return
+sign_in_form_shown || fail "the sign-in form was not shown"
+type_sign_in "$DEMO_LOGIN" "$DEMO_PASSWORD"
 
 for _ in $(seq 1 100); do
   events_since | grep -q '^app_launched ' && break

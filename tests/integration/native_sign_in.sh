@@ -5,10 +5,9 @@
 set -euo pipefail
 src=${SARVELIN_SOURCE_DIR:?}
 build=${SARVELIN_BUILD_DIR:?}
-if [[ ! -f "$src/build/backend.env" ]]; then echo "SKIP: the local backend is not running (no build/backend.env)"; exit 0; fi
-if [[ -z "${DISPLAY:-}" ]]; then exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"; fi
-set -a; source "$src/build/backend.env"; set +a
-eval "$("$src/scripts/backend" demo 2>/dev/null | grep -E '^DEMO_(LOGIN|PASSWORD)=')"
+# shellcheck source=lib/app_window.sh
+source "$src/tests/integration/lib/app_window.sh"
+demo_backend_under_xvfb "$@"
 log=$src/backend/data/gateway.log
 
 scratch=$(mktemp -d)
@@ -27,21 +26,12 @@ wait_for_request() {
   return 1
 }
 
-# shellcheck source=lib/app_window.sh
-source "$src/tests/integration/lib/app_window.sh"
-
 start=$(wc -l < "$log")
 "$build/sarvelin" > "$scratch/app1.log" 2>&1 &
 app=$!
 win=$(window_id) || fail "the window did not open"
-# The window shows a spinner at once; wait until the sign-in form itself is shown.
-xdotool windowactivate --sync "$win" 2>/dev/null || true
-wait_for_text '^Autentificare$' || fail "the sign-in form was not shown"
-xdotool mousemove --window "$win" 640 380 click 1
-xdotool type --delay 20 "$DEMO_LOGIN"
-xdotool key Tab
-xdotool type --delay 20 "$DEMO_PASSWORD"
-xdotool key Return
+sign_in_form_shown || fail "the sign-in form was not shown"
+type_sign_in "$DEMO_LOGIN" "$DEMO_PASSWORD"
 wait_for_request 'POST /auth/v1/token 200' "$start" || fail "no successful sign-in reached the backend"
 wait_for_request 'GET /rest/v1/users 200' "$start" || fail "the dashboard did not read the signed-in user"
 sleep 2

@@ -7,10 +7,9 @@
 set -euo pipefail
 src=${SARVELIN_SOURCE_DIR:?}
 build=${SARVELIN_BUILD_DIR:?}
-if [[ ! -f "$src/build/backend.env" ]]; then echo "SKIP: the local backend is not running (no build/backend.env)"; exit 0; fi
-if [[ -z "${DISPLAY:-}" ]]; then exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"; fi
-set -a; source "$src/build/backend.env"; set +a
-eval "$("$src/scripts/backend" demo 2>/dev/null | grep -E '^DEMO_(LOGIN|PASSWORD)=')"
+# shellcheck source=lib/app_window.sh
+source "$src/tests/integration/lib/app_window.sh"
+demo_backend_under_xvfb "$@"
 
 scratch=$(mktemp -d)
 win=""
@@ -76,19 +75,11 @@ SARVELIN_UPDATE_PUBKEY=$(base64 -w0 "$scratch/release.pub")
 export SARVELIN_UPDATE_PUBKEY
 export SARVELIN_INSTALL_DIR=$scratch/installed/sarvelin
 
-# shellcheck source=lib/app_window.sh
-source "$src/tests/integration/lib/app_window.sh"
-
 "$build/sarvelin" > "$scratch/app.log" 2>&1 &
 win=$(window_id) || fail "the window did not open"
-xdotool windowactivate --sync "$win" 2>/dev/null || true
-wait_for_text '^Autentificare$' || fail "the sign-in form was not shown"
+sign_in_form_shown || fail "the sign-in form was not shown"
 [[ $(manifest_requests) == 0 ]] || fail "the feed was asked before anyone signed in"
-xdotool mousemove --window "$win" 640 380 click 1
-xdotool type --delay 20 "$DEMO_LOGIN"
-xdotool key Tab
-xdotool type --delay 20 "$DEMO_PASSWORD"
-xdotool key Return
+type_sign_in "$DEMO_LOGIN" "$DEMO_PASSWORD"
 
 # The automatic check after sign-in offers the newer version in the corner panel.
 wait_for_text '^Versiune: v99\.0\.0$' || fail "the panel did not offer the newer version"

@@ -67,11 +67,13 @@ describe('documents rendered in the page', { skip: hasPoppler ? false : 'needs p
     return page.evaluate(
       async ({ templateFile, request }) => {
         const d = window.sarvelinDocuments;
-        const numbers = { vehicle: request.vehicle.registration_number, trailer: request.trailer.registration_number };
-        const result = await d.generateDocumentPdf(`/templates/${templateFile}`, `Demo_${templateFile}.pdf`, request.student,
-          request.school, request.invoice, {}, request.instructor, request.professor, numbers);
+        const records = {
+          ...request,
+          registrationNumbers: { vehicle: request.vehicle.registration_number, trailer: request.trailer.registration_number }
+        };
+        const result = await d.generateDocumentPdf(`/templates/${templateFile}`, `Demo_${templateFile}.pdf`, records);
         const template = await d.loadTemplate(templateFile);
-        const map = d.buildDocumentDataMap(request.student, request.school, request.invoice, request.instructor, request.professor, numbers);
+        const map = d.buildDocumentDataMap(records);
         const snapshot = await d.createDocumentSnapshot(template, map, { id: '', type_name: templateFile === 'caiet-cursant.html' ? 'student_logbook' : 'training_contract' }, { platform: 'web' });
         return {
           filePath: result.filePath,

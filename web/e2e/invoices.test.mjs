@@ -10,7 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { openPage, signIn } from './session.mjs';
+import { openPage, pdfOpenedBy, signIn } from './session.mjs';
 import { backendCommand, baseUrl, parseRon, runSql, sqlRows, todayInBucharest } from './backend.mjs';
 
 const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
@@ -168,25 +168,14 @@ describe('invoices', () => {
 
       // In a browser the receipt is drawn in the page, opens in a new tab and is stored among the
       // student's documents with the values it was filled with.
-      const opened = context.waitForEvent('page');
-      await paymentRow.getByRole('button', { name: 'Chitanță' }).click();
-      const pdfPage = await opened;
-      await pdfPage.waitForLoadState();
-      const pdfBase64 = await pdfPage.evaluate(async () => {
-        const bytes = new Uint8Array(await (await fetch(location.href)).arrayBuffer());
-        let text = '';
-        for (const byte of bytes) text += String.fromCharCode(byte);
-        return btoa(text);
-      });
       const browserPdf = join(work, 'browser-receipt.pdf');
-      writeFileSync(browserPdf, Buffer.from(pdfBase64, 'base64'));
+      writeFileSync(browserPdf, await pdfOpenedBy(context, paymentRow.getByRole('button', { name: 'Chitanță' })));
       const info = execFileSync('pdfinfo', [browserPdf], { encoding: 'utf8' });
       assert.match(info, /^Pages:\s+1$/m);
       assert.match(info, /^Page size:\s+595\.\d* x 841\.\d*|^Page size:\s+595\.\d* x 842/m);
       const browserText = execFileSync('pdftotext', ['-layout', browserPdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
       assert.ok(browserText.includes(`${ron(paying).replace(' RON', '')} lei`), browserText);
       assert.ok(browserText.includes(`Am primit de la ${lastName} Ioana`), browserText);
-      await pdfPage.close();
       await page.waitForFunction(() => ![...document.querySelectorAll('button')].some((b) => b.textContent === 'Chitanță' && b.disabled));
       const receiptName = `Chitanta_${receiptNumber}_${today}.pdf`;
       const amountText = ron(paying).replace(' RON', '');

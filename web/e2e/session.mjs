@@ -1,4 +1,5 @@
-// A fresh browser page against the local backend, and signing in through the sign-in form.
+// A fresh browser page against the local backend, signing in through the sign-in form, and
+// reading a PDF the interface opens in a tab of its own.
 import { launchBrowser } from './browser.mjs';
 import { backendUrl, baseUrl } from './backend.mjs';
 
@@ -18,4 +19,21 @@ export async function signIn(page, email, password) {
   await page.getByPlaceholder('Parolă').press('Enter');
   await page.waitForURL(`${baseUrl}/dashboard`);
   await page.getByRole('navigation', { name: 'Meniu principal' }).getByRole('link', { name: 'Cursanți' }).waitFor();
+}
+
+/**
+ * Clicks `button`, which opens a PDF in a new tab of `context`, and returns the PDF's bytes as
+ * the tab fetched them; the tab is closed.
+ */
+export async function pdfOpenedBy(context, button) {
+  const [popup] = await Promise.all([context.waitForEvent('page', { timeout: 60000 }), button.click()]);
+  await popup.waitForLoadState('domcontentloaded').catch(() => undefined);
+  const base64 = await popup.evaluate(async () => {
+    const bytes = new Uint8Array(await (await fetch(location.href)).arrayBuffer());
+    let text = '';
+    for (const byte of bytes) text += String.fromCharCode(byte);
+    return btoa(text);
+  });
+  await popup.close();
+  return Buffer.from(base64, 'base64');
 }

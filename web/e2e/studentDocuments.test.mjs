@@ -9,7 +9,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { randomUUID } from 'node:crypto';
-import { openPage, signIn } from './session.mjs';
+import { openPage, pdfOpenedBy, signIn } from './session.mjs';
 import { backendCommand, baseUrl, runSql, sqlRows, todayInBucharest } from './backend.mjs';
 
 const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
@@ -156,17 +156,8 @@ describe('student file: documents tab', { skip: hasPoppler ? false : 'needs pdft
 
       // Opening a stored document rebuilds it from its snapshot, even after the student changed.
       runSql(`UPDATE public.students SET first_name = 'Altcineva' WHERE id = ${quote(studentId)};`);
-      const [popup] = await Promise.all([context.waitForEvent('page', { timeout: 60000 }), contractCard.getByRole('button', { name: 'Deschide' }).click()]);
-      await popup.waitForLoadState('domcontentloaded').catch(() => undefined);
-      const base64 = await popup.evaluate(async () => {
-        const bytes = new Uint8Array(await (await fetch(location.href)).arrayBuffer());
-        let text = '';
-        for (const byte of bytes) text += String.fromCharCode(byte);
-        return btoa(text);
-      });
-      await popup.close();
       const rebuiltPath = join(scratch, 'rebuilt.pdf');
-      writeFileSync(rebuiltPath, Buffer.from(base64, 'base64'));
+      writeFileSync(rebuiltPath, await pdfOpenedBy(context, contractCard.getByRole('button', { name: 'Deschide' })));
       assert.equal(readFileSync(rebuiltPath).subarray(0, 5).toString(), '%PDF-');
       assert.equal(pdfPages(rebuiltPath), 2);
       assert.equal(pdfText(rebuiltPath), contractText);
@@ -292,17 +283,8 @@ describe('student file: documents tab', { skip: hasPoppler ? false : 'needs pdft
       // The tampered snapshot is not used: the document is made from the student's current data,
       // dated the day it was first generated, and its row keeps the new snapshot.
       const card = page.getByRole('region', { name: 'Categoria B - Curs Complet' }).getByRole('article', { name: 'Document enrollment_application' });
-      const [popup] = await Promise.all([context.waitForEvent('page', { timeout: 60000 }), card.getByRole('button', { name: 'Deschide' }).click()]);
-      await popup.waitForLoadState('domcontentloaded').catch(() => undefined);
-      const base64 = await popup.evaluate(async () => {
-        const bytes = new Uint8Array(await (await fetch(location.href)).arrayBuffer());
-        let text = '';
-        for (const byte of bytes) text += String.fromCharCode(byte);
-        return btoa(text);
-      });
-      await popup.close();
       const path = join(scratch, 'anew.pdf');
-      writeFileSync(path, Buffer.from(base64, 'base64'));
+      writeFileSync(path, await pdfOpenedBy(context, card.getByRole('button', { name: 'Deschide' })));
       const text = pdfText(path);
       assert.ok(text.includes('Bălănescu Maria'), 'made from the current data');
       assert.ok(!text.includes('Fals'), 'the tampered value is not printed');

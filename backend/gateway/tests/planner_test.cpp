@@ -1,62 +1,18 @@
 // Query strings as supabase-js sends them, to the SQL and parameters the
 // gateway plans; and malformed requests to their error codes.
-#include <httplib.h>
-
 #include <gtest/gtest.h>
 
 #include "core/api_error.hpp"
+#include "planner_fixture.hpp"
 #include "rest/planner.hpp"
 #include "rest/query_parser.hpp"
 
 using namespace gateway;
 using namespace gateway::rest;
+using gateway::fixtures::planner_schema;
+using gateway::fixtures::query_params;
 
 namespace {
-
-std::vector<db::Column> columns(std::initializer_list<std::pair<const char*, const char*>> list) {
-  std::vector<db::Column> out;
-  for (const auto& [name, type] : list) out.push_back({name, type, ""});
-  return out;
-}
-
-db::SchemaCache schema() {
-  db::SchemaCache cache;
-  cache.add_table({"schools", columns({{"id", "uuid"}, {"name", "text"}}), {"id"}, {{"id"}}});
-  cache.add_table({"students",
-                   columns({{"id", "uuid"}, {"school_id", "uuid"}, {"first_name", "text"}, {"instructor_id", "uuid"},
-                            {"professor_id", "uuid"}, {"data", "jsonb"}, {"deleted_at", "timestamptz"}}),
-                   {"id"},
-                   {{"id"}}});
-  cache.add_table({"instructors", columns({{"id", "uuid"}, {"first_name", "text"}}), {"id"}, {{"id"}}});
-  cache.add_table({"enrollments", columns({{"id", "uuid"}, {"student_id", "uuid"}, {"deleted_at", "timestamptz"}}), {"id"}, {{"id"}}});
-  cache.add_foreign_key({"students_school_id_fkey", "students", {"school_id"}, "schools", {"id"}});
-  cache.add_foreign_key({"students_instructor_id_fkey", "students", {"instructor_id"}, "instructors", {"id"}});
-  cache.add_foreign_key({"students_professor_id_fkey", "students", {"professor_id"}, "instructors", {"id"}});
-  cache.add_foreign_key({"enrollments_student_id_fkey", "enrollments", {"student_id"}, "students", {"id"}});
-  db::Function numbers;
-  numbers.name = "numbers";
-  numbers.args = {{"n", "integer", false}, {"step", "integer", true}};
-  numbers.return_type = "integer";
-  numbers.returns_set = true;
-  numbers.returns_scalar = true;
-  cache.add_function(numbers);
-  return cache;
-}
-
-QueryParams params(const std::string& query) {
-  QueryParams out;
-  std::size_t start = 0;
-  while (start < query.size()) {
-    auto amp = query.find('&', start);
-    if (amp == std::string::npos) amp = query.size();
-    const std::string pair = query.substr(start, amp - start);
-    const auto eq = pair.find('=');
-    out.emplace_back(httplib::detail::decode_url(pair.substr(0, eq), true),
-                     httplib::detail::decode_url(eq == std::string::npos ? "" : pair.substr(eq + 1), true));
-    start = amp + 1;
-  }
-  return out;
-}
 
 std::vector<std::string> texts(const std::vector<db::Param>& ps) {
   std::vector<std::string> out;
@@ -74,7 +30,7 @@ struct ReadCase {
 }  // namespace
 
 TEST(Planner, ReadsPlanToTheExpectedSqlAndParameters) {
-  const auto cache = schema();
+  const auto cache = planner_schema();
   const std::vector<ReadCase> cases = {
       {"select=id,name:first_name&first_name=eq.Ana", {},
        "SELECT count(*), NULL::bigint, coalesce(json_agg(pgrst_rows), '[]')::text FROM (SELECT t0.\"id\" AS \"id\", "
@@ -110,17 +66,17 @@ TEST(Planner, ReadsPlanToTheExpectedSqlAndParameters) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);
-    const Plan plan = plan_read(cache, "students", parse_read_query(params(c.query)), c.options);
+    const Plan plan = plan_read(cache, "students", parse_read_query(query_params(c.query)), c.options);
     EXPECT_EQ(plan.sql, c.sql);
     EXPECT_EQ(texts(plan.params), c.params);
   }
 }
 
 TEST(Planner, WritesBindThePayloadAsOneParameter) {
-  const auto cache = schema();
+  const auto cache = planner_schema();
   WriteOptions options;
   options.prefer = parse_prefer("return=representation,count=exact");
-  Plan insert = plan_insert(cache, "schools", parse_read_query(params("select=id&columns=name")),
+  Plan insert = plan_insert(cache, "schools", parse_read_query(query_params("select=id&columns=name")),
                             nlohmann::json::parse(R"([{"name":"A"},{"name":"B'); DROP TABLE x; --"}])"), options);
   EXPECT_EQ(insert.sql,
             "WITH pgrst_mut AS (INSERT INTO \"public\".\"schools\" AS pgrst_t (\"name\") SELECT \"name\" FROM "
@@ -130,7 +86,7 @@ TEST(Planner, WritesBindThePayloadAsOneParameter) {
   ASSERT_EQ(insert.params.size(), 1u);
 
   options.prefer = parse_prefer("return=minimal");
-  Plan update = plan_update(cache, "students", parse_read_query(params("id=eq.7")),
+  Plan update = plan_update(cache, "students", parse_read_query(query_params("id=eq.7")),
                             nlohmann::json::parse(R"({"first_name":"Z"})"), options);
   EXPECT_EQ(update.sql,
             "WITH pgrst_mut AS (UPDATE \"public\".\"students\" AS t0 SET \"first_name\" = pgrst_body.\"first_name\" FROM "
@@ -145,10 +101,10 @@ TEST(Planner, WritesBindThePayloadAsOneParameter) {
 }
 
 TEST(Planner, RpcBindsNamedArgumentsWithTheirDeclaredTypes) {
-  const auto cache = schema();
+  const auto cache = planner_schema();
   const auto args = nlohmann::json::parse(R"({"n":3})");
   const RpcCall call = resolve_rpc(cache, "numbers", args);
-  const Plan plan = plan_rpc(cache, call, parse_read_query(params("limit=2")), {});
+  const Plan plan = plan_rpc(cache, call, parse_read_query(query_params("limit=2")), {});
   EXPECT_EQ(plan.sql,
             "SELECT count(*), NULL::bigint, coalesce(json_agg(pgrst_rows.pgrst_value), '[]')::text FROM (SELECT t0 AS "
             "pgrst_value FROM \"public\".\"numbers\"(\"n\" := $1::integer) AS t0 LIMIT $2) AS pgrst_rows");
@@ -156,7 +112,7 @@ TEST(Planner, RpcBindsNamedArgumentsWithTheirDeclaredTypes) {
 }
 
 TEST(Planner, MalformedRequestsAnswerTheirErrorCodes) {
-  const auto cache = schema();
+  const auto cache = planner_schema();
   struct Case {
     const char* table;
     const char* query;
@@ -190,7 +146,7 @@ TEST(Planner, MalformedRequestsAnswerTheirErrorCodes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);
     try {
-      plan_read(cache, c.table, parse_read_query(params(c.query)), {});
+      plan_read(cache, c.table, parse_read_query(query_params(c.query)), {});
       ADD_FAILURE() << "accepted";
     } catch (const ApiError& e) {
       EXPECT_EQ(e.code, c.code) << e.what();

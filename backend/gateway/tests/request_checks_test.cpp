@@ -12,22 +12,20 @@
 #include "core/api_error.hpp"
 #include "http/connection_guard.hpp"
 #include "http/error_redaction.hpp"
+#include "planner_fixture.hpp"
 #include "rest/cast_type.hpp"
 #include "rest/planner.hpp"
 #include "rest/query_parser.hpp"
 
 using namespace gateway;
 using namespace gateway::rest;
+using gateway::fixtures::query_params;
 
 namespace {
 
 db::SchemaCache schema() {
+  using fixtures::columns;
   db::SchemaCache cache;
-  auto columns = [](std::initializer_list<std::pair<const char*, const char*>> list) {
-    std::vector<db::Column> out;
-    for (const auto& [name, type] : list) out.push_back({name, type, ""});
-    return out;
-  };
   cache.add_table({"students",
                    columns({{"id", "uuid"}, {"school_id", "uuid"}, {"first_name", "text"}, {"data", "jsonb"}}),
                    {"id"},
@@ -41,21 +39,6 @@ db::SchemaCache schema() {
   withdraw.returns_scalar = true;
   cache.add_function(withdraw);
   return cache;
-}
-
-QueryParams params(const std::string& query) {
-  QueryParams out;
-  std::size_t start = 0;
-  while (start < query.size()) {
-    auto amp = query.find('&', start);
-    if (amp == std::string::npos) amp = query.size();
-    const std::string pair = query.substr(start, amp - start);
-    const auto eq = pair.find('=');
-    out.emplace_back(httplib::detail::decode_url(pair.substr(0, eq), true),
-                     httplib::detail::decode_url(eq == std::string::npos ? "" : pair.substr(eq + 1), true));
-    start = amp + 1;
-  }
-  return out;
 }
 
 // Every parameter bound is used by the statement, and every placeholder has one.
@@ -94,7 +77,7 @@ TEST(Casts, OnlyPlainDataTypesReachTheStatement) {
   };
   for (const auto& [select, expr] : allowed) {
     SCOPED_TRACE(select);
-    const Plan plan = plan_read(cache, "students", parse_read_query(params(std::string("select=") + select)), {});
+    const Plan plan = plan_read(cache, "students", parse_read_query(query_params(std::string("select=") + select)), {});
     EXPECT_NE(plan.sql.find(expr), std::string::npos) << plan.sql;
   }
   const std::vector<const char*> refused = {
@@ -147,7 +130,7 @@ TEST(RequestText, ANulByteIsRefusedWhereverItIs) {
   };
   for (const char* q : reads) {
     SCOPED_TRACE(q);
-    EXPECT_EQ(error_code_of([&] { plan_read(cache, "students", parse_read_query(params(q)), {}); }), "PGRST100 400");
+    EXPECT_EQ(error_code_of([&] { plan_read(cache, "students", parse_read_query(query_params(q)), {}); }), "PGRST100 400");
   }
   // A string argument in a JSON body is bound the same way.
   const auto args = nlohmann::json::parse(R"({"p_reason":"mutare\u0000 ascunsa"})");
@@ -183,7 +166,7 @@ TEST(RequestText, ANulByteInAHeaderIsRefusedBeforeRouting) {
 
 TEST(RequestText, TheApiKeyInTheUrlIsNotAFilter) {
   const auto cache = schema();
-  const ReadQuery query = parse_read_query(params("select=id&apikey=eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.sig&id=eq.1"));
+  const ReadQuery query = parse_read_query(query_params("select=id&apikey=eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.sig&id=eq.1"));
   ASSERT_EQ(query.levels.size(), 1u);
   EXPECT_EQ(query.levels[0].second.conditions.size(), 1u);
   EXPECT_EQ(query.levels[0].second.conditions[0].filter.field.column, "id");
@@ -192,7 +175,7 @@ TEST(RequestText, TheApiKeyInTheUrlIsNotAFilter) {
 TEST(LimitedWrites, ActOnExactlyTheRowsAReadWouldAnswer) {
   const auto cache = schema();
   WriteOptions minimal;
-  Plan del = plan_delete(cache, "students", parse_read_query(params("first_name=eq.Ana&order=id.desc&limit=2&offset=1")),
+  Plan del = plan_delete(cache, "students", parse_read_query(query_params("first_name=eq.Ana&order=id.desc&limit=2&offset=1")),
                          minimal);
   EXPECT_EQ(del.sql,
             "WITH pgrst_mut AS (DELETE FROM \"public\".\"students\" AS t0 WHERE t0.ctid = ANY(ARRAY(SELECT t1.ctid FROM "
@@ -213,7 +196,7 @@ TEST(LimitedWrites, ActOnExactlyTheRowsAReadWouldAnswer) {
       SCOPED_TRACE(std::string(q) + " " + prefer);
       WriteOptions options;
       options.prefer = parse_prefer(prefer);
-      const ReadQuery query = parse_read_query(params(q));
+      const ReadQuery query = parse_read_query(query_params(q));
       expect_params_match_placeholders(plan_delete(cache, "students", query, options));
       expect_params_match_placeholders(
           plan_update(cache, "students", query, nlohmann::json::parse(R"({"first_name":"Z"})"), options));
@@ -224,20 +207,20 @@ TEST(LimitedWrites, ActOnExactlyTheRowsAReadWouldAnswer) {
   representation.prefer = parse_prefer("return=representation");
   expect_params_match_placeholders(plan_update(
       cache, "students",
-      parse_read_query(params("select=id,enrollments(id)&enrollments.limit=1&enrollments.order=id&first_name=like.A*"
+      parse_read_query(query_params("select=id,enrollments(id)&enrollments.limit=1&enrollments.order=id&first_name=like.A*"
                               "&order=id&limit=1")),
       nlohmann::json::parse(R"({"first_name":"Z"})"), representation));
 
   // "The first n rows" needs an order; an insert has no rows to choose.
-  const auto unordered = parse_read_query(params("first_name=eq.Ana&limit=1"));
+  const auto unordered = parse_read_query(query_params("first_name=eq.Ana&limit=1"));
   EXPECT_EQ(error_code_of([&] { plan_delete(cache, "students", unordered, minimal); }), "PGRST109 400");
   EXPECT_EQ(error_code_of([&] {
-              plan_update(cache, "students", parse_read_query(params("offset=2")),
+              plan_update(cache, "students", parse_read_query(query_params("offset=2")),
                           nlohmann::json::parse(R"({"first_name":"Z"})"), minimal);
             }),
             "PGRST109 400");
   EXPECT_EQ(error_code_of([&] {
-              plan_insert(cache, "students", parse_read_query(params("limit=1")),
+              plan_insert(cache, "students", parse_read_query(query_params("limit=1")),
                           nlohmann::json::parse(R"({"first_name":"Z"})"), minimal);
             }),
             "PGRST100 400");

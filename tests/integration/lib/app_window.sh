@@ -1,6 +1,17 @@
 # shellcheck shell=bash
 # Shared by the tests that drive the real application's window under Xvfb (sourced, not run).
 
+# demo_backend_under_xvfb "$@" (the script's own arguments): skips the script when the local
+# backend is not running, runs it again under Xvfb when there is no display, then exports the
+# backend's settings and sets DEMO_LOGIN and DEMO_PASSWORD (the demo school's administrator).
+demo_backend_under_xvfb() {
+  # shellcheck disable=SC2154  # $src is the caller's source folder
+  if [[ ! -f "$src/build/backend.env" ]]; then echo "SKIP: the local backend is not running (no build/backend.env)"; exit 0; fi
+  if [[ -z "${DISPLAY:-}" ]]; then exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"; fi
+  set -a; source "$src/build/backend.env"; set +a
+  eval "$("$src/scripts/backend" demo 2>/dev/null | grep -E '^DEMO_(LOGIN|PASSWORD)=')"
+}
+
 # window_id: waits up to 20 s for the application's window; prints its X id.
 window_id() {
   for _ in $(seq 1 100); do
@@ -32,4 +43,19 @@ wait_for_text() {
     sleep 1
   done
   return 1
+}
+
+# sign_in_form_shown: until window $win shows the sign-in form itself (it shows a spinner at once).
+sign_in_form_shown() {
+  xdotool windowactivate --sync "$win" 2>/dev/null || true
+  wait_for_text '^Autentificare$'
+}
+
+# type_sign_in LOGIN PASSWORD: into the shown sign-in form, typed like a person, then submitted.
+type_sign_in() {
+  xdotool mousemove --window "$win" 640 380 click 1
+  xdotool type --delay 20 "$1"
+  xdotool key Tab
+  xdotool type --delay 20 "$2"
+  xdotool key Return
 }

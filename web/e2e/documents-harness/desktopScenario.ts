@@ -17,14 +17,20 @@ async function step(key: string, run: () => Promise<unknown>): Promise<unknown> 
 
 export async function runDesktopScenario(): Promise<void> {
   const request = await (await fetch('/demo-request.json')).json();
-  const numbers = { vehicle: request.vehicle.registration_number, trailer: request.trailer.registration_number };
   const school = (await step('images', () =>
     documents.ensureSchoolImagesCached({ ...request.school, id: 'demo-school', logo_url: null, school_stamp_url: '' })
   )) as documents.SchoolDocumentData;
+  const records: documents.DocumentRecords = {
+    student: request.student,
+    school,
+    invoice: request.invoice,
+    instructor: request.instructor,
+    professor: request.professor,
+    registrationNumbers: { vehicle: request.vehicle.registration_number, trailer: request.trailer.registration_number }
+  };
 
   const generated = (await step('generated', async () =>
-    (await documents.generateDocumentPdf('/templates/contract-scolarizare.html', 'Taranu_Stefan-Catalin_Contract_Scolarizare.pdf',
-      request.student, school, request.invoice, {}, request.instructor, request.professor, numbers)).filePath
+    (await documents.generateDocumentPdf('/templates/contract-scolarizare.html', 'Taranu_Stefan-Catalin_Contract_Scolarizare.pdf', records)).filePath
   )) as string | undefined;
   if (generated) {
     await step('opened', () => documents.openDocument(generated));
@@ -33,7 +39,7 @@ export async function runDesktopScenario(): Promise<void> {
 
   await step('regenerated', async () => {
     const template = await documents.loadTemplate('caiet-cursant.html');
-    const map = documents.buildDocumentDataMap(request.student, school, request.invoice, request.instructor, request.professor, numbers);
+    const map = documents.buildDocumentDataMap(records);
     const snapshot = await documents.createDocumentSnapshot(template, map, { id: '', type_name: 'student_logbook' }, { platform: documents.desktopPlatformTag });
     const answer = await documents.regenerateFromSnapshot({ document_name: 'Caiet_Regenerat.pdf', metadata: snapshot });
     return { filePath: answer.filePath, templateChanged: answer.templateChanged, blobSize: answer.blob.size };

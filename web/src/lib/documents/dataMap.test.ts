@@ -22,12 +22,14 @@ const webOnlyKeys = ['student.all_enrollment_numbers', 'student.enrollment_count
 
 function webMapOf(request: GenerateDocumentRequest) {
   return buildDocumentDataMap(
-    request.student,
-    request.school,
-    request.invoice,
-    request.instructor,
-    request.professor,
-    { vehicle: request.vehicle?.registration_number, trailer: request.trailer?.registration_number },
+    {
+      student: request.student,
+      school: request.school,
+      invoice: request.invoice,
+      instructor: request.instructor,
+      professor: request.professor,
+      registrationNumbers: { vehicle: request.vehicle?.registration_number, trailer: request.trailer?.registration_number }
+    },
     march5
   );
 }
@@ -65,7 +67,7 @@ const student = (fields: Partial<StudentDocumentData> = {}): StudentDocumentData
   last_name: 'Pop',
   ...fields
 });
-const mapOf = (fields: Partial<StudentDocumentData>) => buildDocumentDataMap(student(fields), school, null, null, null, null, march5);
+const mapOf = (fields: Partial<StudentDocumentData>) => buildDocumentDataMap({ student: student(fields), school, invoice: null, instructor: null, professor: null, registrationNumbers: null }, march5);
 
 describe('buildDocumentDataMap', () => {
   it.each([
@@ -93,7 +95,7 @@ describe('buildDocumentDataMap', () => {
   });
 
   it('escapes a school name once and prints the missing records as empty texts', () => {
-    const map = buildDocumentDataMap(student(), { ...school, name: `A & B <Școala> "x" 'y'` }, undefined, undefined, undefined, undefined, march5);
+    const map = buildDocumentDataMap({ student: student(), school: { ...school, name: `A & B <Școala> "x" 'y'` } }, march5);
     expect(map['school.name']).toBe('A &amp; B &lt;Școala&gt; &quot;x&quot; &#39;y&#39;');
     for (const key of ['invoice.number', 'invoice.date', 'invoice.total', 'invoice.base_price', 'invoice.discount', 'invoice.installments_count',
       'school.instructor_name', 'school.professor_certificate_expiry', 'vehicle.registration_number', 'school.cui']) {
@@ -105,12 +107,14 @@ describe('buildDocumentDataMap', () => {
 
   it('takes the invoice and the staff records', () => {
     const map = buildDocumentDataMap(
-      student(),
-      school,
-      { number: 'F-1', date: '2024-03-05', total: '1250.5', installments_count: 3 },
-      { name: 'Ion Pop', license_date: '2010-09-30' },
-      { name: 'Dan', certificate_expiry: '2027-12-31' },
-      { vehicle: 'CJ 01 ABC', trailer: null },
+      {
+        student: student(),
+        school,
+        invoice: { number: 'F-1', date: '2024-03-05', total: '1250.5', installments_count: 3 },
+        instructor: { name: 'Ion Pop', license_date: '2010-09-30' },
+        professor: { name: 'Dan', certificate_expiry: '2027-12-31' },
+        registrationNumbers: { vehicle: 'CJ 01 ABC', trailer: null }
+      },
       march5
     );
     expect(map).toMatchObject({

@@ -7,6 +7,7 @@ import { escapeHtml } from './htmlEscape';
 import type {
   DocumentDataMap,
   DocumentInvoiceData,
+  DocumentRecords,
   InstructorDocumentData,
   ProfessorDocumentData,
   RegistrationNumbers,
@@ -269,12 +270,7 @@ function addNow(m: MapWriter, now: Date): void {
  * `now` (default: the local clock) gives `current.date` and `current.year`.
  */
 export function buildDocumentDataMap(
-  student: StudentDocumentData,
-  school: SchoolDocumentData,
-  invoice?: DocumentInvoiceData | null,
-  instructor?: InstructorDocumentData | null,
-  professor?: ProfessorDocumentData | null,
-  registrationNumbers?: RegistrationNumbers | null,
+  { student, school, invoice, instructor, professor, registrationNumbers }: DocumentRecords,
   now: Date = new Date()
 ): DocumentDataMap {
   const m = new MapWriter();

@@ -4,14 +4,7 @@ import { htmlToPdfBlob, orientationFor } from './htmlToPdf';
 import { isDesktopShell, nativeGenerateDocumentPdf } from './nativeDocuments';
 import { blankImagePlaceholders, fillTemplate } from './placeholders';
 import { loadTemplate } from './templates';
-import type {
-  DocumentInvoiceData,
-  InstructorDocumentData,
-  ProfessorDocumentData,
-  RegistrationNumbers,
-  SchoolDocumentData,
-  StudentDocumentData
-} from './records';
+import type { DocumentRecords } from './records';
 
 export interface GeneratedDocument {
   /** The PDF's path on the desktop; "browser://" + the file name in a browser. */
@@ -30,14 +23,10 @@ const vehicleRecord = (number: string | null | undefined) => (number ? { registr
 export async function generateDocumentPdf(
   templatePath: string,
   outputFilename: string,
-  student: StudentDocumentData,
-  school: SchoolDocumentData,
-  invoice?: DocumentInvoiceData | null,
-  fieldMappings: Record<string, string> = {},
-  instructor?: InstructorDocumentData | null,
-  professor?: ProfessorDocumentData | null,
-  registrationNumbers?: RegistrationNumbers | null
+  records: DocumentRecords,
+  fieldMappings: Record<string, string> = {}
 ): Promise<GeneratedDocument> {
+  const { student, school, invoice, instructor, professor, registrationNumbers } = records;
   if (isDesktopShell()) {
     const filePath = await nativeGenerateDocumentPdf({
       templatePath,
@@ -55,7 +44,7 @@ export async function generateDocumentPdf(
   }
   try {
     const template = await loadTemplate(templatePath);
-    const map = buildDocumentDataMap(student, school, invoice, instructor, professor, registrationNumbers);
+    const map = buildDocumentDataMap(records);
     // The page cannot read the school's cached images: their places stay empty.
     const blob = await htmlToPdfBlob(blankImagePlaceholders(fillTemplate(template, map)), {
       templatePath,

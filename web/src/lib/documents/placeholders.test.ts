@@ -33,9 +33,13 @@ describe('fillTemplate', () => {
   });
 
   it('fills a real template from the demo record with nothing left but the image places', () => {
-    const map = buildDocumentDataMap(demo.student, demo.school, demo.invoice, demo.instructor, demo.professor, {
-      vehicle: demo.vehicle.registration_number,
-      trailer: demo.trailer.registration_number
+    const map = buildDocumentDataMap({
+      student: demo.student,
+      school: demo.school,
+      invoice: demo.invoice,
+      instructor: demo.instructor,
+      professor: demo.professor,
+      registrationNumbers: { vehicle: demo.vehicle.registration_number, trailer: demo.trailer.registration_number }
     });
     for (const name of ['contract-scolarizare.html', 'caiet-cursant.html', 'fise-scolarizare.html', 'cerere-sef-serviciu.html']) {
       const filled = fillTemplate(readTemplate(name), map);

@@ -113,6 +113,16 @@ export interface RegistrationNumbers {
   trailer?: string | null;
 }
 
+/** The records one document is made from: the student and the school, and what else it may name. */
+export interface DocumentRecords {
+  student: StudentDocumentData;
+  school: SchoolDocumentData;
+  invoice?: DocumentInvoiceData | null;
+  instructor?: InstructorDocumentData | null;
+  professor?: ProfessorDocumentData | null;
+  registrationNumbers?: RegistrationNumbers | null;
+}
+
 /** Placeholder key to HTML-ready text. */
 export type DocumentDataMap = Record<string, string>;
 

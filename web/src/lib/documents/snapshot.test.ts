@@ -4,10 +4,10 @@ import { buildDocumentDataMap } from './dataMap';
 import { createDocumentSnapshot, getRegenerationInfo, hasTrustedValues, isValidSnapshot, type DocumentSnapshot } from './snapshot';
 
 const template = '<p>{{student.full_name}} {student.cnp} {{Student.CNP}} {{student.address_full_labels}} {{student.previous_name_section}} {{invoice.total}} {{school.stamp_img}}</p>';
-const map = buildDocumentDataMap(
-  { id: 's', first_name: 'Ștefan', last_name: 'Țăranu & <Fiul>', cnp: '1960523080127', previous_name: 'Mureșan', address: 'Lungă', city: 'Brașov' },
-  { name: 'S', address: 'A', city: 'C', county: 'J', phone: 'P', email: 'E' }
-);
+const map = buildDocumentDataMap({
+  student: { id: 's', first_name: 'Ștefan', last_name: 'Țăranu & <Fiul>', cnp: '1960523080127', previous_name: 'Mureșan', address: 'Lungă', city: 'Brașov' },
+  school: { name: 'S', address: 'A', city: 'C', county: 'J', phone: 'P', email: 'E' }
+});
 
 async function snapshot(): Promise<DocumentSnapshot> {
   return createDocumentSnapshot(template, map, { id: 't1', type_name: 'training_contract' }, { platform: 'web', user_id: 'u1' });

@@ -142,7 +142,8 @@ export async function generateDocument(
   const fileName = documentOutputFileName(student.last_name, student.first_name, typeName ?? '');
 
   const templateText = await rawStep('Șablonul nu a putut fi încărcat', () => loadTemplate(templatePath));
-  const map = buildDocumentDataMap(studentData, school, invoice, instructor, professor, plates);
+  const records = { student: studentData, school, invoice, instructor, professor, registrationNumbers: plates };
+  const map = buildDocumentDataMap(records);
   const snapshot = await createDocumentSnapshot(
     templateText,
     map,
@@ -151,7 +152,7 @@ export async function generateDocument(
   );
 
   const made = await rawStep('PDF-ul nu a putut fi generat', () =>
-    generateDocumentPdf(templatePath, fileName, studentData, school, invoice, {}, instructor, professor, plates)
+    generateDocumentPdf(templatePath, fileName, records)
   );
   await rawStep('Documentul nu a putut fi deschis', async () => {
     if (made.blob) await downloadDocumentFile(made.filePath, made.blob);
@@ -223,7 +224,10 @@ async function makeAnew(context: DocumentContext, document: StoredDocument, enro
   const invoices = await readInvoices(context, held);
   const invoice = invoiceRecord(invoices.invoices, invoices.installments, service?.base_price);
   const generatedAt = document.generated_at ? new Date(document.generated_at) : new Date();
-  const map = buildDocumentDataMap(studentData, school, invoice, instructor, professor, registrationPair(enrollment), generatedAt);
+  const map = buildDocumentDataMap(
+    { student: studentData, school, invoice, instructor, professor, registrationNumbers: registrationPair(enrollment) },
+    generatedAt
+  );
 
   const templateText = await loadTemplate(templateFile);
   const snapshot = await createDocumentSnapshot(
