@@ -62,10 +62,12 @@ describe('documents rendered in the page', { skip: hasPoppler ? false : 'needs p
     if (scratch) rmSync(scratch, { recursive: true, force: true });
   });
 
+  const kinds = { 'contract-scolarizare.html': 'training_contract', 'caiet-cursant.html': 'student_logbook', 'fise-scolarizare.html': 'training_records' };
+
   /** Generates a document of the demo record in the page; answers the PDF and the snapshot. */
   function generate(templateFile) {
     return page.evaluate(
-      async ({ templateFile, request }) => {
+      async ({ templateFile, typeName, request }) => {
         const d = window.sarvelinDocuments;
         const records = {
           ...request,
@@ -74,7 +76,7 @@ describe('documents rendered in the page', { skip: hasPoppler ? false : 'needs p
         const result = await d.generateDocumentPdf(`/templates/${templateFile}`, `Demo_${templateFile}.pdf`, records);
         const template = await d.loadTemplate(templateFile);
         const map = d.buildDocumentDataMap(records);
-        const snapshot = await d.createDocumentSnapshot(template, map, { id: '', type_name: templateFile === 'caiet-cursant.html' ? 'student_logbook' : 'training_contract' }, { platform: 'web' });
+        const snapshot = await d.createDocumentSnapshot(template, map, { id: '', type_name: typeName }, { platform: 'web' });
         return {
           filePath: result.filePath,
           isWebGenerated: result.isWebGenerated,
@@ -83,15 +85,18 @@ describe('documents rendered in the page', { skip: hasPoppler ? false : 'needs p
           framesLeft: document.querySelectorAll('iframe').length
         };
       },
-      { templateFile, request: demo }
+      { templateFile, typeName: kinds[templateFile], request: demo }
     );
   }
 
   const common = ['Țăranu Ștefan-Cătălin', '1960523080127', 'Școala de Șoferi Țara Bârsei SRL'];
+  // The record sheets print the names apart and the CNP one digit to a box.
+  const sheetCommon = ['Țăranu', 'Ștefan-Cătălin', 'Școala de Șoferi Țara Bârsei SRL'];
 
   for (const [templateFile, pages, orientation, texts] of [
-    ['contract-scolarizare.html', 2, 'portrait', ['CONTRACT DE ȘCOLARIZARE', 'V. TARIFUL ȘI MODALITATEA DE PLATĂ', '2400 lei', 'Gheorghe Ardeleanu']],
-    ['caiet-cursant.html', 3, 'landscape', ['CAIETUL CURSANTULUI', 'EVIDENȚA EFECTUĂRII ORELOR DE INSTRUIRE PRACTICĂ', 'Rezultate obținute la testele de verificare a cunoștințelor']]
+    ['contract-scolarizare.html', 2, 'portrait', [...common, 'CONTRACT DE ȘCOLARIZARE', 'V. TARIFUL ȘI MODALITATEA DE PLATĂ', '2400 lei', 'Gheorghe Ardeleanu']],
+    ['caiet-cursant.html', 3, 'landscape', [...common, 'CAIETUL CURSANTULUI', 'EVIDENȚA EFECTUĂRII ORELOR DE INSTRUIRE PRACTICĂ', 'Rezultate obținute la testele de verificare a cunoștințelor']],
+    ['fise-scolarizare.html', 2, 'portrait', [...sheetCommon, 'FIȘĂ DE ȘCOLARIZARE PENTRU CONDUCEREA AUTOVEHICULELOR', 'INSTRUCTOR AUTO DE PREGĂTIRE PRACTICĂ']]
   ]) {
     it(`renders ${templateFile} whole, and rebuilds it from its snapshot`, async () => {
       const made = await generate(templateFile);
@@ -101,7 +106,7 @@ describe('documents rendered in the page', { skip: hasPoppler ? false : 'needs p
       const pdf = readPdf(made.pdf, scratch, `${templateFile}.pdf`);
       assert.equal(pdf.pages, pages, `${templateFile}: pages`);
       assert.match(pdf.size, orientation === 'portrait' ? /^595\.\d+ x 841\.\d+/ : /^841\.\d+ x 595\.\d+/);
-      for (const text of [...common, ...texts]) assert.ok(pdf.text.includes(text), `${templateFile} lacks "${text}"`);
+      for (const text of texts) assert.ok(pdf.text.includes(text), `${templateFile} lacks "${text}"`);
       assert.ok(!/\{\{?[a-z_]+\.[a-z0-9_.]+\}?\}/.test(pdf.text), `${templateFile}: a placeholder was left`);
       // Every page has its own text: the document is not cut to its first page.
       assert.ok(pdf.pageTexts.every((text) => text.length > 40), `${templateFile}: an empty page`);

@@ -7,10 +7,11 @@ import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { openPage, pdfOpenedBy, signIn } from './session.mjs';
+import { nativeInvoke, useNativeConverter } from './nativeConverter.mjs';
 import { backendCommand, baseUrl, parseRon, runSql, sqlRows, todayInBucharest } from './backend.mjs';
 
 const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
@@ -38,36 +39,6 @@ function expectedInvoiceNumber(schoolId) {
     const candidate = `${prefix}-${String(n).padStart(4, '0')}`;
     if (!used.has(candidate)) return candidate;
   }
-}
-
-// The desktop window's command tool, when it is built: it runs a command as the window would.
-const nativeInvoke = process.env.SARVELIN_BUILD_DIR && existsSync(join(process.env.SARVELIN_BUILD_DIR, 'sarvelin-invoke'))
-  ? join(process.env.SARVELIN_BUILD_DIR, 'sarvelin-invoke')
-  : null;
-
-/**
- * Makes a page behave as inside the desktop window for the PDF command: a stand-in bridge hands
- * `generate_pdf_from_html` to the real native command (its Downloads and opener under `work`);
- * every other command is refused as outside the window.
- */
-async function useNativeConverter(page, work) {
-  if (!nativeInvoke) return;
-  const home = join(work, 'home');
-  mkdirSync(join(home, 'Downloads'), { recursive: true });
-  mkdirSync(join(work, 'bin'), { recursive: true });
-  writeFileSync(join(work, 'bin', 'xdg-open'), '#!/bin/sh\nexit 0\n', { mode: 0o755 });
-  const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(work, 'data'), XDG_CONFIG_HOME: join(work, 'config'),
-    XDG_DOWNLOAD_DIR: join(home, 'Downloads'), PATH: `${join(work, 'bin')}:${process.env.PATH}` };
-  await page.exposeFunction('__testNativeInvoke', (cmd, args) => {
-    if (cmd !== 'generate_pdf_from_html') throw new Error(`${cmd} is not available in this test`);
-    return JSON.parse(execFileSync(nativeInvoke, [cmd, JSON.stringify(args)], { encoding: 'utf8', env }));
-  });
-  await page.addInitScript(() => {
-    window.__SARVELIN_IPC__ = {
-      invoke: (cmd, args) => window.__testNativeInvoke(cmd, args ?? {}),
-      listen: async () => () => {}
-    };
-  });
 }
 
 async function listFigures(page) {

@@ -11,6 +11,7 @@ import { join } from 'node:path';
 import { randomUUID } from 'node:crypto';
 import { openPage, pdfOpenedBy, signIn } from './session.mjs';
 import { backendCommand, baseUrl, runSql, sqlRows, todayInBucharest } from './backend.mjs';
+import { nativeInvoke, useNativeConverter } from './nativeConverter.mjs';
 
 const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
 const hasPoppler = (() => {
@@ -293,6 +294,35 @@ describe('student file: documents tab', { skip: hasPoppler ? false : 'needs pdft
         SELECT metadata->>'version', metadata->'dataMap'->>'student.full_name' FROM public.student_documents WHERE id = ${quote(tampered)};`)[0];
       assert.deepEqual([version, fullName], ['1', 'Bălănescu Maria']);
       assert.deepEqual(errors, []);
+
+      // In the desktop window the same document is made anew through the native converter, which
+      // fills no images: their places are left empty, as in the browser, not printed as placeholders.
+      if (nativeInvoke) {
+        runSql(`UPDATE public.student_documents SET metadata = ${quote(JSON.stringify(snapshot))}::jsonb WHERE id = ${quote(tampered)};`);
+        const snapshotName = () =>
+          sqlRows(`SELECT coalesce(metadata->'dataMap'->>'student.full_name', '') FROM public.student_documents WHERE id = ${quote(tampered)};`)[0][0];
+        const desktop = await openPage();
+        try {
+          await useNativeConverter(desktop.page, scratch);
+          await signIn(desktop.page, demo.DEMO_LOGIN, demo.DEMO_PASSWORD);
+          await desktop.page.goto(`${baseUrl}/dashboard/students/${studentId}?tab=documents`);
+          const desktopCard = desktop.page
+            .getByRole('region', { name: 'Categoria B - Curs Complet' })
+            .getByRole('article', { name: 'Document enrollment_application' });
+          await desktopCard.getByRole('button', { name: 'Deschide' }).click();
+          // The row takes its new snapshot once the PDF has been made.
+          for (let tries = 0; snapshotName() !== 'Bălănescu Maria'; tries += 1) {
+            assert.ok(tries < 300, 'the document was not made anew on the desktop');
+            await desktop.page.waitForTimeout(200);
+          }
+          const desktopText = pdfText(join(scratch, 'home', 'Downloads', 'Balanescu_Maria_Cerere_Inscriere_20260305_0a1b2c3d.pdf'));
+          assert.ok(desktopText.includes('Bălănescu Maria'), 'made from the current data');
+          assert.ok(!/\{\{?[a-z_]+\.[a-z0-9_.]+\}?\}/.test(desktopText), `a placeholder was printed: ${desktopText}`);
+          assert.deepEqual(desktop.errors, []);
+        } finally {
+          await desktop.close();
+        }
+      }
     } finally {
       await close();
       runSql(`UPDATE public.students SET deleted_at = now() WHERE id = ${quote(studentId)};`);

@@ -236,12 +236,14 @@ async function makeAnew(context: DocumentContext, document: StoredDocument, enro
     { id: document.template_id ?? '', type_name: typeName },
     { platform: isDesktopShell() ? desktopPlatformTag : 'web', user_id: signedInAccountId() }
   );
-  const html = fillTemplate(templateText, map);
+  // The web map has no image keys and the HTML converter fills no images: their places stay
+  // empty on both paths, as when the document is rebuilt from the snapshot taken here.
+  const html = blankImagePlaceholders(fillTemplate(templateText, map));
   const fileName = document.document_name || 'document.pdf';
   if (isDesktopShell()) {
     await nativeGeneratePdfFromHtml(html, templateFile, fileName);
   } else {
-    const blob = await htmlToPdfBlob(blankImagePlaceholders(html), { templatePath: templateFile, outputFilename: fileName });
+    const blob = await htmlToPdfBlob(html, { templatePath: templateFile, outputFilename: fileName });
     await saveAndOpenPdf(blob, fileName);
   }
   // Only logged (by the service): the document is open, and the next opening makes it anew again.
