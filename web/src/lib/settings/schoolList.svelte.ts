@@ -46,6 +46,25 @@ export interface RowChange {
   failed: (cause: unknown) => string;
 }
 
+/**
+ * The change that deactivates a row: it stays, marked deleted, and its audit record holds the
+ * moment it was marked.
+ */
+export function deactivation(
+  change: Omit<RowChange, 'action' | 'write'> & { deactivate: (id: string) => Promise<unknown> }
+): RowChange {
+  const { deactivate, ...rest } = change;
+  return {
+    ...rest,
+    action: 'update',
+    write: async () => {
+      const at = new Date().toISOString();
+      await deactivate(change.id);
+      return { deleted_at: at };
+    }
+  };
+}
+
 export const reloadFailedMessage = 'Eroare la încărcarea datelor';
 
 export class SchoolList<T> {

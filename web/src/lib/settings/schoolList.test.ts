@@ -1,7 +1,7 @@
 // The shared settings-list loader: a late answer for a school no longer listed never reaches
 // the page, and each failure reads as the page's Romanian text, never as an empty list.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { SchoolList, reloadFailedMessage } from './schoolList.svelte';
+import { SchoolList, deactivation, reloadFailedMessage } from './schoolList.svelte';
 import { writeAuditLog } from '$lib/session/audit';
 import { showToast } from '$lib/stores/toasts';
 
@@ -155,5 +155,15 @@ describe('SchoolList', () => {
     expect(writeAuditLog).not.toHaveBeenCalled();
     expect(showToast).toHaveBeenCalledWith('Eroare: refused', 'error');
     expect(page.rows).toEqual(['shown']);
+  });
+
+  it('deactivates a row by its id and records when it was marked deleted', async () => {
+    const removed: string[] = [];
+    const change = deactivation({ table: 'vehicles', id: 'v1', old: { id: 'v1' }, deactivate: async (id) => removed.push(id), logLabel: 'Error:', failed: () => 'Eroare' });
+    const before = Date.now();
+    const values = (await change.write('school-a')) as { deleted_at: string };
+    expect([change.action, removed]).toEqual(['update', ['v1']]);
+    expect(Date.parse(values.deleted_at)).toBeGreaterThanOrEqual(before);
+    expect(Date.parse(values.deleted_at)).toBeLessThanOrEqual(Date.now());
   });
 });
