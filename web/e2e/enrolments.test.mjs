@@ -110,6 +110,15 @@ describe('series, groups and the student form', () => {
       await page.getByRole('button', { name: 'Adaugă Cursant' }).click();
       await page.getByRole('alert').filter({ hasText: 'Eroare la salvare' }).getByText('CNP deja înregistrat în această școală').waitFor();
       assert.equal(sqlRows(`SELECT count(*) FROM public.students WHERE school_id = ${quote(schoolId)} AND cnp = ${quote(code)};`)[0][0], '1');
+
+      // The edit page reads the student from its address, saves, says so and returns to the file.
+      await page.goto(`${baseUrl}/dashboard/students/${student[0]}/edit`);
+      await page.getByRole('heading', { name: 'Editare Cursant: Marin Ciobanu' }).waitFor();
+      await page.getByLabel(/^Prenume\s\*/).fill('Marian');
+      await page.getByRole('button', { name: 'Actualizează Cursant' }).click();
+      await page.getByRole('status').filter({ hasText: 'Cursant actualizat cu succes!' }).waitFor();
+      await page.waitForURL(`${baseUrl}/dashboard/students/${student[0]}`);
+      assert.equal(sqlRows(`SELECT first_name FROM public.students WHERE id = ${quote(student[0])};`)[0][0], 'Marian');
       assert.deepEqual(errors, []);
     } finally {
       await close();

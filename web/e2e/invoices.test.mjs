@@ -129,10 +129,16 @@ describe('invoices', () => {
       await dialog.getByLabel('Sumă primită (RON) *').fill(String(paying / 100));
       const receiptNumber = `E2E-${randomUUID().slice(0, 6)}`;
       await dialog.getByLabel('Nr. chitanță').fill(receiptNumber);
+      const method = dialog.getByLabel('Metodă de plată *');
+      assert.deepEqual(await method.locator('option').allInnerTexts(), ['Numerar', 'Card', 'Transfer bancar', 'Altele']);
+      await method.selectOption({ label: 'Transfer bancar' });
       await dialog.getByRole('button', { name: 'Înregistrează plata' }).click();
       await dialog.waitFor({ state: 'detached' });
       const paymentRow = page.getByTestId('payment-row').filter({ hasText: receiptNumber });
       await paymentRow.waitFor();
+      // The history's badge is the short name; the dialog and the receipt say "Transfer bancar".
+      assert.equal(await paymentRow.locator('td').nth(2).innerText(), 'Transfer');
+      assert.equal(sqlRows(`SELECT payment_method FROM public.payments WHERE receipt_number = ${quote(receiptNumber)};`)[0][0], 'transfer');
       const afterPayment = installments(invoiceId);
       assert.deepEqual(afterPayment.slice(0, 2).map((r) => [r.paid, r.status]), [[first.amount, 'paid'], [10000, 'pending']]);
       await page.getByTestId('installment-row').nth(1).getByText(`Restant: ${ron(secondRow.amount - 10000)}`).waitFor();
@@ -170,7 +176,7 @@ describe('invoices', () => {
         const text = execFileSync('pdftotext', ['-layout', desktopPdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
         assert.ok(text.includes(`${amountText} lei`), text);
         assert.ok(text.includes(`Am primit de la ${lastName} Ioana`), text);
-        assert.ok(text.includes(receiptNumber) && text.includes(number) && text.includes('Numerar'), text);
+        assert.ok(text.includes(receiptNumber) && text.includes(number) && text.includes('Transfer bancar'), text);
         assert.equal(storedReceipts().length, 2);
       }
 

@@ -11,6 +11,7 @@ import {
   splitInstallments,
   statusBadgeClasses,
   paymentMethodLabel,
+  recordedMethodLabel,
   validatePaymentAmount
 } from './money';
 
@@ -90,6 +91,9 @@ describe('splitting in bani', () => {
     expect(percentsSumTo100(plan(33.3, 33.3, 33.3))).toBe(false);
     expect(['cash', 'card', 'transfer', 'other', 'crypto', ''].map(paymentMethodLabel)).toEqual([
       'Numerar', 'Card', 'Transfer bancar', 'Altele', 'crypto', ''
+    ]);
+    expect(['cash', 'card', 'transfer', 'other', 'crypto', 'constructor', '', null].map(recordedMethodLabel)).toEqual([
+      'Numerar', 'Card', 'Transfer bancar', 'Altele', 'Altele', 'Altele', 'Altele', 'Altele'
     ]);
     expect(['paid', 'pending', 'overdue', 'cancelled', 'active'].map(statusBadgeClasses)).toEqual([
       'bg-green-100 text-green-800',

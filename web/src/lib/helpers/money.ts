@@ -115,6 +115,9 @@ export function validatePaymentAmount(amount: unknown, outstanding: number): str
   return null;
 }
 
+/** The payment methods a payment may be recorded with, in the order the choices list them. */
+export const paymentMethods = ['cash', 'card', 'transfer', 'other'] as const;
+
 const methodLabels: Record<string, string> = {
   cash: 'Numerar',
   card: 'Card',
@@ -125,6 +128,11 @@ const methodLabels: Record<string, string> = {
 export function paymentMethodLabel(method: string | null | undefined): string {
   if (!method) return '';
   return methodLabels[method] ?? method;
+}
+
+/** The label of a recorded payment's method, where any method outside the four reads as "Altele". */
+export function recordedMethodLabel(method: string | null | undefined): string {
+  return method && Object.hasOwn(methodLabels, method) ? methodLabels[method] : methodLabels.other;
 }
 
 export function statusBadgeClasses(status: string | null | undefined): string {

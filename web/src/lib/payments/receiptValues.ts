@@ -1,6 +1,6 @@
 // The payment receipt's values and file name. Each value is HTML-escaped once, here, before the
 // template is filled.
-import { formatMoneyNumber, paymentMethodLabel } from '$lib/helpers/money';
+import { formatMoneyNumber, recordedMethodLabel } from '$lib/helpers/money';
 import { formatDateRo } from '$lib/helpers/dates';
 import { escapeHtml } from '$lib/documents/htmlEscape';
 
@@ -28,8 +28,6 @@ export interface ReceiptInvoice {
   student: { first_name: string; last_name: string; cnp: string | null } | null;
 }
 
-const knownMethods = new Set(['cash', 'card', 'transfer', 'other']);
-
 export function receiptValues(school: ReceiptSchool, payment: ReceiptPayment, invoice: ReceiptInvoice): Record<string, string> {
   const raw: Record<string, string> = {
     'school.name': school.name ?? '',
@@ -44,7 +42,7 @@ export function receiptValues(school: ReceiptSchool, payment: ReceiptPayment, in
     'payment.receipt_number': payment.receipt_number ?? '',
     'payment.date': formatDateRo(payment.payment_date),
     'payment.amount': formatMoneyNumber(Number(payment.amount)),
-    'payment.method': knownMethods.has(payment.payment_method) ? paymentMethodLabel(payment.payment_method) : 'Altele',
+    'payment.method': recordedMethodLabel(payment.payment_method),
     'payment.notes': payment.notes ?? ''
   };
   return Object.fromEntries(Object.entries(raw).map(([key, value]) => [key, escapeHtml(value)]));

@@ -26,4 +26,4 @@ export {
   type NewSchoolUser
 } from './schoolUsers';
 export { getCurrentSchoolId, getCurrentAppUserId } from '$lib/session/appUser';
-export { writeAuditLog } from '$lib/session/audit';
+export { saveWithAudit, writeAuditLog } from '$lib/session/audit';

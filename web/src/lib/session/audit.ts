@@ -47,3 +47,30 @@ export async function writeAuditLog(
     logError('[audit] failed to write audit log', tableName, action, cause);
   }
 }
+
+export interface AuditedSave<Values extends object, Row extends { id: string }> {
+  schoolId: string;
+  actorId: string | null;
+  table: string;
+  /** The row as it was before the change; null for a new row. */
+  old: Row | null;
+  values: Values;
+  update: (id: string, values: Values) => Promise<unknown>;
+  create: (values: Values & { school_id: string }) => Promise<Row>;
+}
+
+/**
+ * A settings dialog's save: the row changed, or created in the school, and then its audit
+ * record (the old row and the values written, or the new row as the backend answered it).
+ */
+export async function saveWithAudit<Values extends object, Row extends { id: string }>(save: AuditedSave<Values, Row>): Promise<void> {
+  const { schoolId, actorId, table, old, values } = save;
+  if (old) {
+    await save.update(old.id, values);
+    await writeAuditLog(schoolId, actorId, table, old.id, 'update', old, values);
+    return;
+  }
+  if (!schoolId) throw new Error('Nu s-a putut identifica școala');
+  const created = await save.create({ school_id: schoolId, ...values });
+  await writeAuditLog(schoolId, actorId, table, created.id, 'create', null, created);
+}

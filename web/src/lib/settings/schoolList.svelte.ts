@@ -6,6 +6,8 @@ import { fromStore } from 'svelte/store';
 import { effectiveSchoolId, currentEffectiveSchoolId } from '$lib/session/adminStore';
 import { getCurrentAppUserId, getCurrentSchoolId } from '$lib/services/settings';
 import { error as logError } from '$lib/helpers/logger';
+import { writeAuditLog, type AuditAction } from '$lib/session/audit';
+import { showToast } from '$lib/stores/toasts';
 
 export interface SchoolListOptions<T> {
   /** Reads everything the page lists for one school. */
@@ -26,6 +28,41 @@ export interface SchoolListOptions<T> {
 export interface SchoolListSources {
   currentSchool: () => Promise<string>;
   currentActor: () => Promise<string | null>;
+}
+
+/** A change to one listed row, made from the list itself (not through its dialog). */
+export interface RowChange {
+  table: string;
+  id: string;
+  action: AuditAction;
+  /** The row as listed before the change, for the audit record. */
+  old: unknown;
+  /** Makes the change for the school in effect; answers the audit record's new values. */
+  write: (tenant: string) => Promise<unknown>;
+  /** The audit record's actor when it is not the user the list read. */
+  actor?: () => Promise<string | null>;
+  logLabel: string;
+  /** The error toast's text. */
+  failed: (cause: unknown) => string;
+}
+
+/**
+ * The change that deactivates a row: it stays, marked deleted, and its audit record holds the
+ * moment it was marked.
+ */
+export function deactivation(
+  change: Omit<RowChange, 'action' | 'write'> & { deactivate: (id: string) => Promise<unknown> }
+): RowChange {
+  const { deactivate, ...rest } = change;
+  return {
+    ...rest,
+    action: 'update',
+    write: async () => {
+      const at = new Date().toISOString();
+      await deactivate(change.id);
+      return { deleted_at: at };
+    }
+  };
 }
 
 export const reloadFailedMessage = 'Eroare la încărcarea datelor';
@@ -92,6 +129,20 @@ export class SchoolList<T> {
       if (schoolId === this.#listed) this.loadError = reloadFailedMessage;
     } finally {
       if (schoolId === this.#listed) this.loading = false;
+    }
+  }
+
+  /** Makes a change to a listed row, records it and reads the list again; a failure is logged and told in a toast. */
+  async changeRow(change: RowChange): Promise<void> {
+    try {
+      const tenant = this.tenantNow();
+      const values = await change.write(tenant);
+      const actor = change.actor ? await change.actor() : this.actorId;
+      await writeAuditLog(tenant, actor, change.table, change.id, change.action, change.old, values);
+      await this.refresh();
+    } catch (cause) {
+      logError(change.logLabel, cause);
+      showToast(change.failed(cause), 'error');
     }
   }
 

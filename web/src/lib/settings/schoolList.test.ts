@@ -1,10 +1,14 @@
 // The shared settings-list loader: a late answer for a school no longer listed never reaches
 // the page, and each failure reads as the page's Romanian text, never as an empty list.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { SchoolList, reloadFailedMessage } from './schoolList.svelte';
+import { SchoolList, deactivation, reloadFailedMessage } from './schoolList.svelte';
+import { writeAuditLog } from '$lib/session/audit';
+import { showToast } from '$lib/stores/toasts';
 
 // The page's own sources are passed in; the backend client is not started for this.
 vi.mock('$lib/services/settings', () => ({ getCurrentSchoolId: vi.fn(), getCurrentAppUserId: vi.fn() }));
+vi.mock('$lib/session/audit', () => ({ writeAuditLog: vi.fn(async () => {}) }));
+vi.mock('$lib/stores/toasts', () => ({ showToast: vi.fn() }));
 
 /** A read whose answer the test releases (or refuses) by hand, one per school. */
 function pendingReads() {
@@ -36,7 +40,10 @@ function newList(read: (schoolId: string) => Promise<string[]>, withActor = true
 }
 
 describe('SchoolList', () => {
-  beforeEach(() => vi.spyOn(console, 'error').mockImplementation(() => {}));
+  beforeEach(() => {
+    vi.clearAllMocks();
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+  });
   afterEach(() => vi.restoreAllMocks());
 
   it('lists the first school, with the signed-in user for the audit records', async () => {
@@ -117,5 +124,46 @@ describe('SchoolList', () => {
     answer('school-c', ['c2']);
     await recovered;
     expect(page.rows).toEqual(['c2']);
+  });
+
+  it('records a change to a row as written, by the listed user or the one given, and reads the list again', async () => {
+    let version = 0;
+    const { list, page } = newList(async (schoolId) => [`${schoolId}-${++version}`]);
+    await list.start();
+    const tenants: string[] = [];
+    const change = { table: 'vehicles', id: 'v1', action: 'update' as const, old: { id: 'v1' }, logLabel: 'Error:', failed: () => 'Eroare' };
+    await list.changeRow({ ...change, write: async (tenant) => (tenants.push(tenant), { deleted_at: 'now' }) });
+    await list.changeRow({ ...change, action: 'delete', write: async () => null, actor: async () => 'user-2' });
+    expect(tenants).toEqual(['school-a']);
+    expect(vi.mocked(writeAuditLog).mock.calls).toEqual([
+      ['school-a', 'user-1', 'vehicles', 'v1', 'update', { id: 'v1' }, { deleted_at: 'now' }],
+      ['school-a', 'user-2', 'vehicles', 'v1', 'delete', { id: 'v1' }, null]
+    ]);
+    expect(page.rows).toEqual(['school-a-3']);
+    expect(showToast).not.toHaveBeenCalled();
+  });
+
+  it('tells a refused change in a toast, with no audit record and the list as it was', async () => {
+    const { list, page } = newList(async () => ['row']);
+    await list.start();
+    page.rows = ['shown'];
+    await list.changeRow({
+      table: 'users', id: 'u1', action: 'update', old: {}, logLabel: 'Error:',
+      write: async () => { throw new Error('refused'); },
+      failed: (cause) => `Eroare: ${(cause as Error).message}`
+    });
+    expect(writeAuditLog).not.toHaveBeenCalled();
+    expect(showToast).toHaveBeenCalledWith('Eroare: refused', 'error');
+    expect(page.rows).toEqual(['shown']);
+  });
+
+  it('deactivates a row by its id and records when it was marked deleted', async () => {
+    const removed: string[] = [];
+    const change = deactivation({ table: 'vehicles', id: 'v1', old: { id: 'v1' }, deactivate: async (id) => removed.push(id), logLabel: 'Error:', failed: () => 'Eroare' });
+    const before = Date.now();
+    const values = (await change.write('school-a')) as { deleted_at: string };
+    expect([change.action, removed]).toEqual(['update', ['v1']]);
+    expect(Date.parse(values.deleted_at)).toBeGreaterThanOrEqual(before);
+    expect(Date.parse(values.deleted_at)).toBeLessThanOrEqual(Date.now());
   });
 });

@@ -1,0 +1,50 @@
+// The loading the pages of one school share: a page reads once what it shows is known (the school
+// in effect and, for the page of one row, the id in its address) and reads again only when one of
+// them changes: a super administrator switching school, or a link to another row. An effect run
+// for anything else the page reads starts no second read.
+import { untrack } from 'svelte';
+import { fromStore } from 'svelte/store';
+import { page } from '$app/state';
+import { effectiveSchoolId } from '$lib/session/adminStore';
+import { authStore } from '$lib/session/authStore';
+
+/** What a page was last loaded for. */
+export class LoadedFor {
+  #parts: readonly string[] = [];
+
+  /** The school of the last load ('' before it): an answer for another school is a late one. */
+  get school(): string {
+    return this.#parts[0] ?? '';
+  }
+
+  /** Whether the parts now known call for a load (all known, not those of the last load); a load called for is remembered. */
+  claim(parts: readonly string[]): boolean {
+    if (parts.some((part) => !part)) return false;
+    if (parts.length === this.#parts.length && parts.every((part, i) => part === this.#parts[i])) return false;
+    this.#parts = [...parts];
+    return true;
+  }
+}
+
+function loadWhenKnown<P extends string[]>(known: () => P, load: (...parts: P) => void): LoadedFor {
+  const loaded = new LoadedFor();
+  $effect(() => {
+    const parts = known();
+    // What the load reads is its own business, not a reason to run this effect again.
+    if (loaded.claim(parts)) untrack(() => load(...parts));
+  });
+  return loaded;
+}
+
+/** A page of the whole school, bound to the page that calls it (during its set-up): loads once the sign-in state has loaded. */
+export function useSchoolLoad(load: (schoolId: string) => void): LoadedFor {
+  const school = fromStore(effectiveSchoolId);
+  const auth = fromStore(authStore);
+  return loadWhenKnown((): [string] => [auth.current.loading ? '' : (school.current ?? '')], load);
+}
+
+/** A page of one row of the school, the row's id taken from the address. */
+export function useRouteLoad(load: (schoolId: string, id: string) => void): LoadedFor {
+  const school = fromStore(effectiveSchoolId);
+  return loadWhenKnown((): [string, string] => [school.current ?? '', page.params.id ?? ''], load);
+}
