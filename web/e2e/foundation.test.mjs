@@ -13,6 +13,28 @@ const menu = [
   ['Setări', '/dashboard/settings', 'Setări']
 ];
 
+/** The sign-up wizard's first step, filled and passed. */
+async function fillSchoolStep(page, { name, cui, address, city, county, contact }) {
+  await page.goto(`${baseUrl}/signup`);
+  await page.locator('#schoolName').fill(name);
+  if (cui) await page.locator('#cui').fill(cui);
+  await page.locator('#address').fill(address);
+  await page.locator('#city').fill(city);
+  await page.locator('#county').selectOption(county);
+  await page.locator('#schoolPhone').fill('0712 345 678');
+  await page.locator('#schoolEmail').fill(uniqueEmail(contact));
+  await page.getByRole('button', { name: 'Următorul Pas' }).click();
+}
+
+/** The administrator step, filled with a valid password and not yet sent. */
+async function fillAdminStep(page, { firstName, lastName, email }) {
+  await page.locator('#firstName').fill(firstName);
+  await page.locator('#lastName').fill(lastName);
+  await page.locator('#adminEmail').fill(email);
+  await page.locator('#password').fill('Parola123');
+  await page.locator('#confirmPassword').fill('Parola123');
+}
+
 describe('web interface against the local backend', () => {
   let school;
   before(async () => {
@@ -24,21 +46,9 @@ describe('web interface against the local backend', () => {
     try {
       const email = uniqueEmail('wizard');
       const name = `Școala Wizard ${Date.now().toString(36)}`;
-      await page.goto(`${baseUrl}/signup`);
-      await page.locator('#schoolName').fill(name);
-      await page.locator('#cui').fill('12345678');
-      await page.locator('#address').fill('Str. Lungă 5');
-      await page.locator('#city').fill('Iași');
-      await page.locator('#county').selectOption('Iași');
-      await page.locator('#schoolPhone').fill('0712 345 678');
-      await page.locator('#schoolEmail').fill(uniqueEmail('contact'));
-      await page.getByRole('button', { name: 'Următorul Pas' }).click();
-      await page.locator('#firstName').fill('Ion');
-      await page.locator('#lastName').fill('Popescu');
+      await fillSchoolStep(page, { name, cui: '12345678', address: 'Str. Lungă 5', city: 'Iași', county: 'Iași', contact: 'contact' });
       // An address that already has an account is refused in Romanian.
-      await page.locator('#adminEmail').fill(school.email);
-      await page.locator('#password').fill('Parola123');
-      await page.locator('#confirmPassword').fill('Parola123');
+      await fillAdminStep(page, { firstName: 'Ion', lastName: 'Popescu', email: school.email });
       await page.getByRole('button', { name: 'Creează Cont' }).click();
       await page.getByRole('alert').filter({ hasText: 'Există deja un cont cu această adresă de email.' }).waitFor();
       await page.locator('#adminEmail').fill(email);
@@ -62,19 +72,8 @@ describe('web interface against the local backend', () => {
     try {
       const email = uniqueEmail('wizard-retry');
       const name = `Școala Reluată ${Date.now().toString(36)}`;
-      await page.goto(`${baseUrl}/signup`);
-      await page.locator('#schoolName').fill(name);
-      await page.locator('#address').fill('Str. Scurtă 2');
-      await page.locator('#city').fill('Cluj-Napoca');
-      await page.locator('#county').selectOption('Cluj');
-      await page.locator('#schoolPhone').fill('0712 345 678');
-      await page.locator('#schoolEmail').fill(uniqueEmail('contact-retry'));
-      await page.getByRole('button', { name: 'Următorul Pas' }).click();
-      await page.locator('#firstName').fill('Dana');
-      await page.locator('#lastName').fill('Ionescu');
-      await page.locator('#adminEmail').fill(email);
-      await page.locator('#password').fill('Parola123');
-      await page.locator('#confirmPassword').fill('Parola123');
+      await fillSchoolStep(page, { name, address: 'Str. Scurtă 2', city: 'Cluj-Napoca', county: 'Cluj', contact: 'contact-retry' });
+      await fillAdminStep(page, { firstName: 'Dana', lastName: 'Ionescu', email });
       // The connection drops while the school is being registered: the account exists, the school does not.
       const rpc = '**/rest/v1/rpc/signup_school_and_admin';
       await page.route(rpc, (route) => route.abort('connectionreset'));
