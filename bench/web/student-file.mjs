@@ -10,8 +10,12 @@
 // - "link": from the home page, a link to the file (no row cached, no code fetched yet).
 // Each run is timed twice: in the page (performance.now() from the click; a MutationObserver
 // marks the header, the services and the invoices, and clicks "Servicii" as soon as the header
-// shows and "Plăți" as soon as the services show), and by the driver as before (wall clock until each element is found, the tab clicked
+// shows and "Plăți" as soon as the services show; the driver only awaits the observer's word),
+// and by the driver as before (wall clock until each element is found, the tab clicked
 // by the driver), which adds the driver's own delays.
+// The build is served by scripts/serve.mjs over HTTP/1.1 without caching, so the "link" way pays
+// more for fetching the file's code (some fifty files, six at a time) than in the desktop shell,
+// which answers them from memory and lets the web view cache them.
 import { runs, median, measure, openBenchPage, signInForBench, openRawClientPage } from './benchPage.mjs';
 
 const baseUrl = process.argv[2];
@@ -60,6 +64,12 @@ async function inPage(way) {
   await page.evaluate(() => {
     const marks = {};
     window.__benchMarks = marks;
+    // Resolved by the observer itself: the driver waits on it without querying the page, so that
+    // no polling of the driver's runs on the page's thread while it is timed.
+    window.__benchDone = new Promise((resolve, reject) => {
+      window.__benchShown = resolve;
+      setTimeout(() => reject(new Error('the invoices never showed')), 30000);
+    });
     const at = (name) => {
       if (!(name in marks)) marks[name] = performance.now() - window.__benchStart;
     };
@@ -77,12 +87,13 @@ async function inPage(way) {
       if (document.querySelector('[aria-label="Factură BENCH-3"]')) {
         at('payments');
         observer.disconnect();
+        window.__benchShown();
       }
     });
     observer.observe(document.body, { childList: true, subtree: true, characterData: true });
   });
   await click(way);
-  await page.getByRole('article', { name: 'Factură BENCH-3' }).waitFor();
+  await page.evaluate(() => window.__benchDone);
   return page.evaluate(() => window.__benchMarks);
 }
 
@@ -118,16 +129,36 @@ try {
       async ({ school, student }) => {
         const client = window.signedInClient();
         const started = performance.now();
-        const check = ({ error }) => {
+        const check = ({ data, error }) => {
           if (error) throw new Error(error.message);
+          return data;
         };
+        // The page's own selections, side by side: the student with its main service and group;
+        // the enrolments with their service, staff, vehicles and group; the invoices with their
+        // live instalments embedded.
         await Promise.all([
-          client.from('students').select('*').eq('id', student).eq('school_id', school).single().then(check),
-          client.from('student_enrollments').select('*, category:categories(*), group:groups(*, series(*))').eq('student_id', student).is('deleted_at', null).then(check)
+          client
+            .from('students')
+            .select('*, file_category:categories!students_category_id_fkey(*), file_group:groups!students_group_id_fkey(name, deleted_at, series(*))')
+            .eq('id', student).eq('school_id', school).is('deleted_at', null).single().then(check),
+          client
+            .from('student_enrollments')
+            .select(
+              '*, category:categories(*), instructor:instructors!student_enrollments_instructor_id_fkey(*), ' +
+                'professor:instructors!student_enrollments_professor_id_fkey(*), vehicle:vehicles!student_enrollments_vehicle_id_fkey(*), ' +
+                'trailer:vehicles!student_enrollments_trailer_id_fkey(*), group:groups(*, series(*))'
+            )
+            .eq('school_id', school).eq('student_id', student).is('deleted_at', null)
+            .order('enrollment_date', { ascending: false }).order('created_at', { ascending: false }).then(check),
+          client
+            .from('student_invoices').select('*, payment_schedule(*)').eq('school_id', school).eq('student_id', student)
+            .is('deleted_at', null).is('payment_schedule.deleted_at', null)
+            .order('created_at', { ascending: false }).order('id', { ascending: true }).range(0, 999)
+            .then(check)
+            .then((invoices) => {
+              if (invoices.length !== 3 || invoices.some((i) => i.payment_schedule.length !== 3)) throw new Error('not the 3 invoices of 3 instalments');
+            })
         ]);
-        const { data: invoices, error } = await client.from('student_invoices').select('*').eq('student_id', student).is('deleted_at', null);
-        if (error) throw new Error(error.message);
-        await client.from('payment_schedule').select('*').in('student_invoice_id', invoices.map((i) => i.id)).then(check);
         return performance.now() - started;
       },
       { school, student }

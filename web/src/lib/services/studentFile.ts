@@ -3,7 +3,6 @@
 import { backendClient } from '$lib/session/backendClient';
 import { fetchAllPages, type ReadAnswer } from './paging';
 import type { InvoiceInstallment, InvoiceRow } from './invoices';
-import { fetchAllInstallments } from './payments';
 import { getStudentEnrollments } from './enrollments';
 
 export type StudentFileRow = Record<string, any> & { id: string; school_id: string; first_name: string; last_name: string; status: string };
@@ -61,19 +60,52 @@ export async function readStudentFileHead(
   };
 }
 
-/** The file's first reads, started together: the student with its links, and its enrolments. */
+/**
+ * The file's first reads, started together: the student with its links, its enrolments, and its
+ * invoices with their instalments (the payments tab takes them when it is first shown, so that
+ * its two chained reads are not left until the user opens it).
+ */
 export interface StudentFileReads {
   pair: string;
   head: ReturnType<typeof readStudentFileHead>;
   enrollments: ReturnType<typeof getStudentEnrollments>;
+  invoices: ReturnType<typeof readStudentInvoices>;
 }
 
 export function startStudentFileReads(schoolId: string, studentId: string): StudentFileReads {
+  const invoices = readStudentInvoices(schoolId, studentId);
+  // Its failure is shown by the payments tab when it takes the answer; a tab never opened must
+  // not leave the rejection unhandled.
+  invoices.catch(() => undefined);
   return {
     pair: `${schoolId}:${studentId}`,
     head: readStudentFileHead(schoolId, studentId),
-    enrollments: getStudentEnrollments(schoolId, studentId)
+    enrollments: getStudentEnrollments(schoolId, studentId),
+    invoices
   };
+}
+
+// Reads started by the click that opens a file, while the file's code may still be loading; the
+// file's load takes them instead of starting its own.
+let early: StudentFileReads | null = null;
+
+/** Starts the file's first reads at the start of a navigation to it; returns them. */
+export function startStudentFileReadsEarly(schoolId: string, studentId: string): StudentFileReads {
+  early = startStudentFileReads(schoolId, studentId);
+  return early;
+}
+
+/** Forgets early reads no load took (the navigation was cancelled or failed), unless newer ones replaced them. */
+export function dropEarlyStudentFileReads(reads: StudentFileReads): void {
+  if (early === reads) early = null;
+}
+
+/** The file's first reads: those the navigation started when they are of this student, else new ones. */
+export function takeStudentFileReads(schoolId: string, studentId: string): StudentFileReads {
+  const pair = `${schoolId}:${studentId}`;
+  const reads = early?.pair === pair ? early : startStudentFileReads(schoolId, studentId);
+  early = null;
+  return reads;
 }
 
 async function readById<T>(table: string, schoolId: string, id: string, columns = '*'): Promise<T | null> {
@@ -90,25 +122,34 @@ export type StudentInvoice = Omit<InvoiceRow, 'student_id' | 'payment_preset_id'
 
 export type StudentInstallment = InvoiceInstallment;
 
-/** The student's live invoices (newest first) and their live instalments (earliest due first). */
+/**
+ * The student's live invoices (newest first) and their live instalments (earliest due first), in
+ * one request: the instalments come embedded in their invoices instead of in a second read that
+ * would wait for the first.
+ */
 export async function readStudentInvoices(
   schoolId: string,
   studentId: string
 ): Promise<{ invoices: StudentInvoice[]; installments: StudentInstallment[] }> {
-  const invoices = await fetchAllPages<StudentInvoice>(
+  const rows = await fetchAllPages<StudentInvoice & { payment_schedule: StudentInstallment[] | null }>(
     (from, to) =>
       backendClient
         .from('student_invoices')
-        .select('*')
+        .select('*, payment_schedule(*)')
         .eq('school_id', schoolId)
         .eq('student_id', studentId)
         .is('deleted_at', null)
+        .is('payment_schedule.deleted_at', null)
         .order('created_at', { ascending: false })
         .order('id', { ascending: true })
-        .range(from, to) as PromiseLike<ReadAnswer<StudentInvoice>>
+        .range(from, to) as PromiseLike<ReadAnswer<StudentInvoice & { payment_schedule: StudentInstallment[] | null }>>
   );
-  if (invoices.length === 0) return { invoices, installments: [] };
-  const installments = await fetchAllInstallments<StudentInstallment>(schoolId, '*', { invoiceIds: invoices.map((i) => i.id) });
+  const invoices: StudentInvoice[] = [];
+  const installments: StudentInstallment[] = [];
+  for (const { payment_schedule, ...invoice } of rows) {
+    invoices.push(invoice);
+    installments.push(...(payment_schedule ?? []));
+  }
   installments.sort((a, b) =>
     a.due_date < b.due_date ? -1 : a.due_date > b.due_date ? 1 : a.installment_number - b.installment_number
   );

@@ -8,8 +8,20 @@ export interface AppUserLookup {
 
 const LOOKUP_TIMEOUT_MS = 5000;
 
+// A page load asks several times at once (the start-up and each session notification): callers
+// that come while a read of the same account is under way share its answer.
+const running = new Map<string, Promise<AppUserLookup>>();
+
 /** Reads the users row of an authentication account, giving up after five seconds. */
-export async function lookupAppUser(authId: string): Promise<AppUserLookup> {
+export function lookupAppUser(authId: string): Promise<AppUserLookup> {
+  const shared = running.get(authId);
+  if (shared) return shared;
+  const read = readAppUser(authId).finally(() => running.delete(authId));
+  running.set(authId, read);
+  return read;
+}
+
+async function readAppUser(authId: string): Promise<AppUserLookup> {
   const none: AppUserLookup = { schoolId: null, appUserId: null };
   let timer: ReturnType<typeof setTimeout> | undefined;
   const timeout = new Promise<null>((resolve) => {

@@ -19,6 +19,18 @@ describe.skipIf(!backendUrl || !anonKey)('session helpers against the local back
     const actorId = await getCurrentAppUserId();
     expect(actorId).toMatch(/^[0-9a-f-]{36}$/);
 
+    // Lookups of one account made while its read runs share that read; a later one reads afresh.
+    const { lookupAppUser } = await import('./lookupAppUser');
+    const { data: signedIn } = await backendClient.auth.getUser();
+    const requests = vi.spyOn(globalThis, 'fetch');
+    const usersReads = () => requests.mock.calls.filter(([url]) => String(url).includes('/rest/v1/users?')).length;
+    const answers = await Promise.all([1, 2, 3].map(() => lookupAppUser(signedIn.user!.id)));
+    expect(answers).toEqual([1, 2, 3].map(() => ({ schoolId: own.schoolId, appUserId: actorId })));
+    expect(usersReads()).toBe(1);
+    await lookupAppUser(signedIn.user!.id);
+    expect(usersReads()).toBe(2);
+    requests.mockRestore();
+
     for (const name of ['A', 'B', 'C']) {
       await writeAuditLog(own.schoolId, actorId, 'schools', own.schoolId, 'update', {}, { name });
     }
