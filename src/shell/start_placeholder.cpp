@@ -39,12 +39,19 @@ gboolean on_tick(GtkWidget* widget, GdkFrameClock* clock, gpointer) {
 
 struct FirstLoad {
   GtkWidget* placeholder;
-  gulong changed = 0, failed = 0;
+  gulong changed = 0, failed = 0, hidden = 0;
 };
+
+// While the placeholder covers it, the view is not drawn at all. Drawing it before its
+// web process has painted makes the view wait (up to half a second a time) for that
+// paint, blocking the main loop: the spinner's every turn would then hold up the asset
+// requests and messages that the page needs to get that far.
+gboolean skip_draw(GtkWidget*, cairo_t*, gpointer) { return TRUE; }
 
 void finish(WebKitWebView* view, FirstLoad* state) {
   g_signal_handler_disconnect(view, state->changed);
   g_signal_handler_disconnect(view, state->failed);
+  g_signal_handler_disconnect(view, state->hidden);
   gtk_widget_destroy(state->placeholder);
   g_object_unref(state->placeholder);
   delete state;
@@ -91,6 +98,8 @@ void remove_after_first_load(WebKitWebView* view, GtkWidget* placeholder) {
   auto* state = new FirstLoad{GTK_WIDGET(g_object_ref(placeholder))};
   state->changed = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
   state->failed = g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), state);
+  // Before the view's own handler, which it thereby stops.
+  state->hidden = g_signal_connect(view, "draw", G_CALLBACK(skip_draw), nullptr);
 }
 
 }  // namespace sarvelin::shell
