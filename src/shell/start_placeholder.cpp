@@ -22,7 +22,7 @@ gboolean draw_ring(GtkWidget* widget, cairo_t* cr, gpointer) {
   // The open quarter starts at the top (-135 to -45 degrees) and turns with the ring.
   cairo_arc(cr, width / 2, height / 2, radius, turn - G_PI / 4, turn + 5 * G_PI / 4);
   cairo_stroke(cr);
-  return TRUE;
+  return FALSE;  // the frame's later handlers (wait_until_drawn's) still run
 }
 
 // Only the ring's square is redrawn, about 30 times a second.
