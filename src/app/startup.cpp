@@ -80,6 +80,14 @@ void build_context() {
   }
 }
 
+// The web engine says once, as a warning, that it draws without GL: that is the choice
+// made above, not a fault, so it stays out of the output. Every other warning passes.
+void without_gl_notice(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data) {
+  if (message != nullptr && std::strstr(message, "Disabled hardware acceleration because GTK failed to initialize GL"))
+    return;
+  g_log_default_handler(domain, level, message, data);
+}
+
 std::vector<std::string> deep_links_in(int argc, char** argv) {
   std::vector<std::string> urls;
   for (int i = 1; i < argc; ++i) {
@@ -143,6 +151,11 @@ int run(int argc, char** argv) {
   build_context();
 
   // 9: the window system. A second start hands its links to the running instance.
+  // The window draws without GL (so does the web view): left on, the toolkit would set up
+  // GL while connecting to the display, which loads a software renderer where there is no
+  // graphics card and delays the first frame. A user's own choice is kept.
+  g_setenv("GDK_GL", "disable", FALSE);
+  g_log_set_handler(nullptr, G_LOG_LEVEL_WARNING, without_gl_notice, nullptr);
   if (!gtk_init_check(&argc, &argv)) panic("error while running application: cannot open the display");
   if (instance.hand_over(host.launch_urls)) return 0;
 
