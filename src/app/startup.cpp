@@ -80,6 +80,26 @@ void build_context() {
   }
 }
 
+// The web engine says once, as a warning, that it draws without GL: that is the choice
+// made above, not a fault, so it stays out of the output. Every other warning passes.
+void without_gl_notice(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data) {
+  if (message != nullptr && std::strstr(message, "Disabled hardware acceleration because GTK failed to initialize GL"))
+    return;
+  g_log_default_handler(domain, level, message, data);
+}
+
+// The window and the web view draw without GL or a compositor (forms and tables need
+// neither). Left to themselves, the toolkit would set up GL while connecting to the
+// display, and the web engine an EGL display for its DMA-BUF renderer before it starts
+// its processes: where there is no graphics card (a virtual machine, Xvfb) both load a
+// software renderer and delay the first frame and the page. A user's own choice is kept.
+// Set before any other thread runs, since the environment is not safe to change later.
+void draw_without_gl() {
+  g_setenv("GDK_GL", "disable", FALSE);
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  g_log_set_handler(nullptr, G_LOG_LEVEL_WARNING, without_gl_notice, nullptr);
+}
+
 std::vector<std::string> deep_links_in(int argc, char** argv) {
   std::vector<std::string> urls;
   for (int i = 1; i < argc; ++i) {
@@ -111,6 +131,7 @@ void restart_process(shell::SingleInstance& instance) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  draw_without_gl();
   // 1-2: release string and crash reporter.
   const std::string& release = release_string();
   CrashReporterOptions crash_options;

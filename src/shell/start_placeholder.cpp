@@ -22,7 +22,7 @@ gboolean draw_ring(GtkWidget* widget, cairo_t* cr, gpointer) {
   // The open quarter starts at the top (-135 to -45 degrees) and turns with the ring.
   cairo_arc(cr, width / 2, height / 2, radius, turn - G_PI / 4, turn + 5 * G_PI / 4);
   cairo_stroke(cr);
-  return TRUE;
+  return FALSE;  // the frame's later handlers (wait_until_drawn's) still run
 }
 
 // Only the ring's square is redrawn, about 30 times a second.
@@ -39,12 +39,19 @@ gboolean on_tick(GtkWidget* widget, GdkFrameClock* clock, gpointer) {
 
 struct FirstLoad {
   GtkWidget* placeholder;
-  gulong changed = 0, failed = 0;
+  gulong changed = 0, failed = 0, hidden = 0;
 };
+
+// While the placeholder covers it, the view is not drawn at all. Drawing it before its
+// web process has painted makes the view wait (up to half a second a time) for that
+// paint, blocking the main loop: the spinner's every turn would then hold up the asset
+// requests and messages that the page needs to get that far.
+gboolean skip_draw(GtkWidget*, cairo_t*, gpointer) { return TRUE; }
 
 void finish(WebKitWebView* view, FirstLoad* state) {
   g_signal_handler_disconnect(view, state->changed);
   g_signal_handler_disconnect(view, state->failed);
+  g_signal_handler_disconnect(view, state->hidden);
   gtk_widget_destroy(state->placeholder);
   g_object_unref(state->placeholder);
   delete state;
@@ -91,6 +98,8 @@ void remove_after_first_load(WebKitWebView* view, GtkWidget* placeholder) {
   auto* state = new FirstLoad{GTK_WIDGET(g_object_ref(placeholder))};
   state->changed = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
   state->failed = g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), state);
+  // Before the view's own handler, which it thereby stops.
+  state->hidden = g_signal_connect(view, "draw", G_CALLBACK(skip_draw), nullptr);
 }
 
 }  // namespace sarvelin::shell

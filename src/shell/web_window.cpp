@@ -72,19 +72,20 @@ WebWindow create_main_window(const WebWindowOptions& options) {
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   install_ipc_channel(content, options.bridge, config.window.label.c_str(), own_origins);
+  // The settings go in with the view, so that it is made for drawing without GL from the start.
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
+      // Forms and tables need no compositor: drawing without one shows the first frame
+      // sooner, above all where GL is emulated in software (a virtual machine, Xvfb).
+      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                            content, nullptr));
+                                            content, "settings", settings, nullptr));
   g_object_set_data(G_OBJECT(content), "sarvelin-view", view);
   g_object_unref(content);
 
-  WebKitSettings* settings = webkit_web_view_get_settings(view);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  // Forms and tables need no compositor: drawing without one shows the first frame
-  // sooner, above all where GL is emulated in software (a virtual machine, Xvfb).
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // For diagnosing a page from a terminal (and for the window tests).
   if (g_getenv("SARVELIN_WEB_CONSOLE") != nullptr) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  g_object_unref(settings);
   install_navigation_policy(view, own_origins);
   options.events.attach(view);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &options.events);
