@@ -10,6 +10,7 @@ import {
   remainingBalance,
   splitInstallments,
   statusBadgeClasses,
+  toBani,
   paymentMethodLabel,
   recordedMethodLabel,
   validatePaymentAmount
@@ -29,6 +30,42 @@ describe('money display', () => {
 
   it('formatPercent keeps at most one decimal', () => {
     expect(formatPercent(12.345).replace(/\s/g, ' ')).toBe('12,3 %');
+  });
+});
+
+describe('lei to bani', () => {
+  // The rule written plainly: the product rounded to twelve significant digits, then halves up.
+  const byText = (amount: number) => Math.round(Number((amount * 100).toPrecision(12)));
+
+  it.each([
+    [1.005, 101],
+    [0.285, 29],
+    [-1.005, -100],
+    [2.675, 268],
+    [12345678.915, 1234567892],
+    [0.001, 0],
+    [-0.004, -0],
+    [99999999.995, 10000000000]
+  ])('toBani(%s) = %s, as the rounding by text', (amount, bani) => {
+    expect(toBani(amount)).toBe(bani);
+    expect(toBani(amount)).toBe(byText(amount));
+  });
+
+  it('zero is zero bani, never -0', () => {
+    expect(Object.is(toBani(-0), 0)).toBe(true);
+    expect(Object.is(toBani(0), 0)).toBe(true);
+  });
+
+  it('agrees with the rounding by text over amounts with up to three decimals, halves included', () => {
+    const differ: number[] = [];
+    for (let thousandths = -200_000; thousandths <= 2_000_000; thousandths += 1) {
+      const amount = thousandths / 1000;
+      if (!Object.is(toBani(amount), byText(amount))) differ.push(amount);
+    }
+    for (const amount of [1e7 + 0.005, 123456789.125, 5e8 + 0.335, 0.1 + 0.2, 1e12 + 0.5, 1.0049999999]) {
+      if (!Object.is(toBani(amount), byText(amount))) differ.push(amount);
+    }
+    expect(differ).toEqual([]);
   });
 });
 

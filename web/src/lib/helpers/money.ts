@@ -15,8 +15,16 @@ export interface InstallmentRow {
 
 /** Lei to whole bani, halves upward. */
 export function toBani(amount: number): number {
+  // Zero (and -0, which would print as "-0,00") is zero bani.
+  if (amount === 0) return 0;
+  const scaled = amount * 100;
+  const whole = Math.round(scaled);
+  // Below a billion bani twelve significant digits move the product by at most half a
+  // thousandth, so unless it lies within a thousandth of a half its rounding is already the
+  // answer. Lists sum thousands of amounts; the text round trip below is only for the rest.
+  if (Math.abs(scaled) < 1e9 && Math.abs(Math.abs(scaled - whole) - 0.5) > 1e-3) return whole;
   // 1.005 * 100 is 100.49999999999999 in binary; twelve significant digits undo that.
-  return Math.round(Number((amount * 100).toPrecision(12)));
+  return Math.round(Number(scaled.toPrecision(12)));
 }
 
 export function fromBani(bani: number): number {

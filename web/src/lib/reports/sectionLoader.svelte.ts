@@ -6,7 +6,8 @@ import { loadSections, type SectionRequests, type SectionResults } from './secti
 
 export class SectionLoader<R extends SectionRequests> {
   loading = $state(true);
-  result = $state<SectionResults<R> | null>(null);
+  // Replaced whole by each load; the answers (thousands of rows on a large school) need no deep proxies.
+  result = $state.raw<SectionResults<R> | null>(null);
   #school: string | null = null;
   #generation = 0;
   readonly #requests: (schoolId: string) => R;
