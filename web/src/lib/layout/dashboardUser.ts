@@ -17,17 +17,26 @@ function relationName(relation: unknown): string {
   return typeof name === 'string' ? name : '';
 }
 
-/** Null without a signed-in account or when its row cannot be read. */
+/**
+ * Null without a signed-in account or when its row cannot be read. The row is asked for the held
+ * session's account while the backend confirms that account, side by side; a confirmation for
+ * another account (or none) discards the row.
+ */
 export async function readDashboardUser(): Promise<DashboardUser | null> {
-  const { data: auth } = await backendClient.auth.getUser();
+  const { data: held } = await backendClient.auth.getSession();
+  const heldId = held.session?.user?.id;
+  if (!heldId) return null;
+  const [{ data: auth }, { data, error }] = await Promise.all([
+    backendClient.auth.getUser(),
+    backendClient
+      .from('users')
+      .select('is_super_admin, school_id, email, first_name, last_name, roles(name), schools(name)')
+      .eq('auth_id', heldId)
+      .is('deleted_at', null)
+      .single()
+  ]);
   const authUser = auth?.user;
-  if (!authUser) return null;
-  const { data, error } = await backendClient
-    .from('users')
-    .select('is_super_admin, school_id, email, first_name, last_name, roles(name), schools(name)')
-    .eq('auth_id', authUser.id)
-    .is('deleted_at', null)
-    .single();
+  if (!authUser || authUser.id !== heldId) return null;
   if (error || !data) return null;
   const row = data as Record<string, unknown>;
   return {
