@@ -87,8 +87,12 @@ std::string hmac_sha256(std::string_view key, std::string_view message) {
 }
 
 std::string sha256_hex(std::string_view bytes) {
+  // Looked up once: the one-shot SHA256() looks the algorithm up in the
+  // provider tables (under a lock) on every call, and every request hashes its token.
+  static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
   unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+  if (!sha256 || !EVP_Digest(bytes.data(), bytes.size(), digest, nullptr, sha256, nullptr))
+    throw std::runtime_error("SHA-256 failed");
   return to_hex(digest, sizeof digest);
 }
 

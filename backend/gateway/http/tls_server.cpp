@@ -51,6 +51,13 @@ TlsStream::TlsStream(int sock, SSL* ssl, Timeouts timeouts) : sock_(sock), ssl_(
   // A connection's addresses do not change: asked once, not per request.
   address_of(sock_, true, remote_ip_, remote_port_);
   address_of(sock_, false, local_ip_, local_port_);
+  // After the handshake: the socket stays the TLS layer's source, its output
+  // goes to memory until flush() sends it.
+  wire_ = BIO_new(BIO_s_mem());
+  if (wire_)
+    SSL_set0_wbio(ssl_, wire_);
+  else
+    failed_ = true;
 }
 
 bool TlsStream::input_closed() const { return SSL_get_shutdown(ssl_) & SSL_RECEIVED_SHUTDOWN; }
@@ -79,6 +86,9 @@ bool TlsStream::is_writable() const { return !failed_ && wait(POLLOUT, millis(ti
 ssize_t TlsStream::read_record(char* into, size_t size) {
   const int want = int(std::min<size_t>(size, INT_MAX));
   for (int attempt = 0; attempt < kReadRetries; ++attempt) {
+    // What reading made the TLS layer write (a key update's answer) goes out
+    // before this waits for the client.
+    if (!send_wire()) return -1;
     if (!SSL_has_pending(ssl_) && wait(POLLIN, millis(timeouts_.read_sec, timeouts_.read_usec)) <= 0) return -1;
     const int n = SSL_read(ssl_, into, want);
     if (n > 0) return n;
@@ -117,25 +127,46 @@ ssize_t TlsStream::write(const char* ptr, size_t size) {
 
 bool TlsStream::flush() {
   if (failed_) return false;
-  size_t sent = 0;
-  while (sent < out_.size()) {
-    if (wait(POLLOUT, millis(timeouts_.write_sec, timeouts_.write_usec)) <= 0) {
+  // Into memory: every record of the answer is made before any is sent, so
+  // the client gets (and wakes for) the whole answer at once.
+  for (size_t done = 0; done < out_.size();) {
+    const int n = SSL_write(ssl_, out_.data() + done, int(std::min<size_t>(out_.size() - done, INT_MAX)));
+    if (n <= 0) {
       failed_ = true;
       break;
     }
-    const int n = SSL_write(ssl_, out_.data() + sent, int(std::min<size_t>(out_.size() - sent, INT_MAX)));
+    done += size_t(n);
+  }
+  out_.clear();
+  return send_wire();
+}
+
+bool TlsStream::send_wire() {
+  if (failed_) return false;
+  char* data = nullptr;
+  const long pending = BIO_get_mem_data(wire_, &data);
+  size_t sent = 0;
+  while (sent < size_t(pending)) {
+    const ssize_t n = ::send(sock_, data + sent, size_t(pending) - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       sent += size_t(n);
       continue;
     }
-    const int err = SSL_get_error(ssl_, n);
-    if (err != SSL_ERROR_WANT_WRITE && err != SSL_ERROR_WANT_READ) {
-      failed_ = true;
-      break;
-    }
+    if (n < 0 && errno == EINTR) continue;
+    // A full socket buffer waits, within the write timeout, for the client to read.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+        wait(POLLOUT, millis(timeouts_.write_sec, timeouts_.write_usec)) > 0)
+      continue;
+    failed_ = true;
+    break;
   }
-  out_.clear();
+  (void)BIO_reset(wire_);
   return !failed_;
+}
+
+void TlsStream::close_notify() {
+  SSL_shutdown(ssl_);
+  send_wire();
 }
 
 void TlsStream::get_remote_ip_and_port(std::string& ip, int& port) const {
@@ -193,7 +224,7 @@ bool TlsServer::process_and_close_socket(socket_t sock) {
     }
     serving = nullptr;
     // A graceful end only after a good exchange: a failed one may have lost the peer.
-    if (ok) SSL_shutdown(ssl);
+    if (ok) stream.close_notify();
     SSL_free(ssl);
   }
   ::shutdown(sock, SHUT_RDWR);

@@ -42,6 +42,8 @@ class TlsStream : public httplib::Stream {
 
   // Sends what the answer wrote so far; false when the connection failed.
   bool flush();
+  // Ends the TLS session (its closing alert sent) after a good exchange.
+  void close_notify();
   // Waits up to `timeout_sec` for the next request (true at once when its
   // bytes are here already); gives up early when `stopping` turns true.
   template <typename Stopping>
@@ -52,6 +54,7 @@ class TlsStream : public httplib::Stream {
   bool input_closed() const;
   int wait(short events, int timeout_ms) const;
   ssize_t read_record(char* into, size_t size);
+  bool send_wire();
 
   int sock_;
   SSL* ssl_;
@@ -61,6 +64,9 @@ class TlsStream : public httplib::Stream {
   char in_[16 * 1024];
   size_t in_begin_ = 0, in_end_ = 0;
   std::string out_;
+  // The TLS layer's writes land here (owned by the SSL object), so that an
+  // answer's records leave in one send instead of one send per record.
+  BIO* wire_ = nullptr;
   bool failed_ = false;
 };
 
