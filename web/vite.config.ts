@@ -19,6 +19,11 @@ const settings = {
 export default defineConfig({
   plugins: [tailwindcss(), sveltekit()],
   define: { __SARVELIN_SETTINGS__: JSON.stringify(settings) },
+  // A page's code is not listed for preloading in the loader that opens it: the list was worked
+  // through again on every navigation, also when the code was long loaded (a few milliseconds
+  // before the page's reads could start). Pages are preloaded on hover, and the desktop shell
+  // answers the files from memory. Style sheets are still loaded before the page shows.
+  build: { modulePreload: false },
   // The local backend answers pages on any loopback port: the next free one is taken.
   preview: { host: '127.0.0.1', port: 4173, strictPort: false },
   test: {

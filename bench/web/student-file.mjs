@@ -13,9 +13,8 @@
 // shows and "Plăți" as soon as the services show; the driver only awaits the observer's word),
 // and by the driver as before (wall clock until each element is found, the tab clicked
 // by the driver), which adds the driver's own delays.
-// The build is served by scripts/serve.mjs over HTTP/1.1 without caching, so the "link" way pays
-// more for fetching the file's code (some fifty files, six at a time) than in the desktop shell,
-// which answers them from memory and lets the web view cache them.
+// The build is served by scripts/serve.mjs, which lets the browser keep the hashed files as the
+// desktop shell does; the first "link" run still fetches the file's code over HTTP/1.1.
 import { runs, median, measure, openBenchPage, signInForBench, openRawClientPage } from './benchPage.mjs';
 
 const baseUrl = process.argv[2];

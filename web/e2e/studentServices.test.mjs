@@ -183,6 +183,16 @@ describe('student file: services and group history', () => {
       await timeline.getByText('Grupă curentă:').first().waitFor();
       await timeline.getByRole('link', { name: seriesName }).first().waitFor();
       assert.match(await timeline.innerText(), new RegExp(groupName));
+      // The chosen tab is kept by the back button and by a reload.
+      const historyTab = page.getByRole('tab', { name: 'Istoric Grupe' });
+      await page.getByRole('navigation', { name: 'Breadcrumb' }).getByRole('link', { name: 'Cursanți' }).click();
+      await page.waitForURL(`${baseUrl}/dashboard/students`);
+      await page.goBack();
+      await timeline.getByText('Grupă curentă:').first().waitFor();
+      assert.equal(await historyTab.getAttribute('aria-selected'), 'true');
+      await page.reload();
+      await timeline.getByText('Grupă curentă:').first().waitFor();
+      assert.equal(await historyTab.getAttribute('aria-selected'), 'true');
       assert.deepEqual(errors, []);
     } finally {
       await close();

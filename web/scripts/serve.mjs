@@ -34,10 +34,14 @@ export function serveBuild(buildDir, port, host = '127.0.0.1') {
     } catch {
       stats = null;
     }
-    if (!stats || !stats.isFile()) file = join(root, 'index.html');
+    const found = stats?.isFile() ?? false;
+    if (!found) file = join(root, 'index.html');
+    // As the desktop shell answers them: the build's hashed files never change under their name,
+    // so the browser keeps them; everything else is asked for again.
+    const immutable = found && path.startsWith('/_app/immutable/');
     res.writeHead(200, {
       'content-type': types[extname(file)] ?? 'application/octet-stream',
-      'cache-control': 'no-store'
+      'cache-control': immutable ? 'public, max-age=31536000, immutable' : 'no-store'
     });
     createReadStream(file).pipe(res);
   });

@@ -4,6 +4,10 @@ declare global {
     interface Error {
       message: string;
     }
+    // Kept in a history entry without a navigation: the student file's chosen tab.
+    interface PageState {
+      tab?: string;
+    }
   }
 }
 
