@@ -3,6 +3,9 @@
 // invoices are shown, against the raw reads of the same rows by supabase-js in the same page.
 // Prints medians; asserts nothing.
 //   node bench/web/student-file.mjs WEB_URL   (env: BACKEND_URL, BACKEND_ANON_KEY, DEMO_LOGIN, DEMO_PASSWORD, BENCH_RUNS)
+// BENCH_LATENCY_MS=N makes Chromium hold every request N ms longer, for the interface and the raw
+// reads alike, as a hosted backend's distance would: what the page adds stays about the same, so
+// its ratio shrinks as the reads grow.
 //
 // Two ways in, alternated run by run:
 // - "list": from the students list, a click on the student's row, then on "Servicii" (as a user
@@ -110,6 +113,13 @@ async function byDriver(way) {
 
 try {
   await signInForBench(page, baseUrl, login, password);
+  const latency = Number(process.env.BENCH_LATENCY_MS ?? 0);
+  if (latency > 0) {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', { offline: false, latency, downloadThroughput: -1, uploadThroughput: -1 });
+    console.log(`every request held ${latency} ms longer`);
+  }
 
   const ways = ['list', 'link'];
   const figures = await measure(async (run) => {
@@ -169,7 +179,7 @@ try {
     const [h, s, p, d] = ['header', 'services', 'payments', 'driver'].map((name) => median(figures[`${way} ${name}`]));
     const title = way === 'list' ? 'from the students list (row click)' : 'from the home page (link)';
     console.log(`student file ${title}, medians over ${runs} runs:`);
-    console.log(`  in the page: header ${Math.round(h)} ms, services ${Math.round(s)} ms, payments ${Math.round(p)} ms (to interactive; ratio ${(p / r).toFixed(1)}x)`);
+    console.log(`  in the page: header ${Math.round(h)} ms, services ${Math.round(s)} ms, payments ${Math.round(p)} ms (to interactive; ratio ${(p / r).toFixed(1)}x, ${Math.round(p - r)} ms over the raw reads)`);
     console.log(`  by the driver: ${d} ms (ratio ${(d / r).toFixed(1)}x)`);
   }
 } finally {
