@@ -1,5 +1,7 @@
 // The school's services (one licence category code each, with price, hours and contract).
 import { backendClient } from '$lib/session/backendClient';
+import { buildSchoolSettings } from '$lib/settings/schoolSettings';
+import { error as logError } from '$lib/helpers/logger';
 import { fetchAllRows } from './schoolRows';
 
 export type ContractTemplate = 'training_contract' | 'supplementary_hours_contract';
@@ -67,4 +69,37 @@ export async function deleteCategory(id: string): Promise<void> {
     .eq('id', id)
     .is('deleted_at', null);
   if (error) throw error;
+}
+
+/** The id of the school's default service, or null. Throws a read error. */
+export async function loadDefaultCategory(schoolId: string): Promise<string | null> {
+  const { data: school, error } = await backendClient.from('schools').select('settings').eq('id', schoolId).single();
+  if (error) throw error;
+  const settings = buildSchoolSettings((school as { settings: unknown }).settings);
+  const base = () =>
+    backendClient.from('categories').select('id').eq('school_id', schoolId).eq('is_active', true).is('deleted_at', null);
+  if (settings.default_category_id) {
+    const { data, error: readError } = await base().eq('id', settings.default_category_id).maybeSingle();
+    if (readError) throw readError;
+    return (data as { id: string } | null)?.id ?? null;
+  }
+  if (settings.default_category) {
+    const { data, error: readError } = await base()
+      .eq('code', settings.default_category)
+      .order('created_at', { ascending: true })
+      .limit(1);
+    if (readError) throw readError;
+    return (data as Array<{ id: string }> | null)?.[0]?.id ?? null;
+  }
+  return null;
+}
+
+/** A service's price, or null when it cannot be read (logged). */
+export async function readServicePrice(categoryId: string): Promise<number | null> {
+  const { data, error } = await backendClient.from('categories').select('base_price').eq('id', categoryId).single();
+  if (error || !data) {
+    logError('The service price could not be read:', error);
+    return null;
+  }
+  return Number((data as { base_price: number | string }).base_price);
 }

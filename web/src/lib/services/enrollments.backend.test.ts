@@ -117,7 +117,9 @@ describe.skipIf(!backendUrl || !anonKey)('series, groups and enrolments against 
     );
     const { saveStudent } = await import('$lib/students/saveStudent');
     const { startValues } = await import('$lib/students/studentFormRules');
-    const { loadDefaultCategory, loadDefaultPresetId, generateEnrollmentNumber } = await import('$lib/students/studentFormStart');
+    const { loadDefaultCategory } = await import('$lib/services/categories');
+    const { loadDefaultPresetId } = await import('$lib/services/paymentPresets');
+    const { generateEnrollmentNumber } = await import('$lib/services/students');
     const values: StudentValues = { ...startValues(null), first_name: 'Elena', last_name: 'Nouă', cnp: cnp('295031512345') };
     values.category_id = (await loadDefaultCategory(schoolId)) ?? '';
     values.enrollment_number = await generateEnrollmentNumber(schoolId);

@@ -37,3 +37,21 @@ export async function deleteInstructor(id: string): Promise<void> {
   const { error } = await backendClient.from('instructors').update({ deleted_at: new Date().toISOString() }).eq('id', id).is('deleted_at', null);
   if (error) throw error;
 }
+
+/** The only active driving instructor and the only active theory teacher, when there is one of each. */
+export async function loadOnlyStaff(schoolId: string): Promise<{ instructorId: string | null; professorId: string | null }> {
+  const { data, error } = await backendClient
+    .from('instructors')
+    .select('id, is_instructor, is_professor')
+    .eq('school_id', schoolId)
+    .eq('is_active', true)
+    .is('deleted_at', null);
+  if (error) throw error;
+  const rows = (data ?? []) as Array<{ id: string; is_instructor: boolean; is_professor: boolean }>;
+  const instructors = rows.filter((row) => row.is_instructor);
+  const professors = rows.filter((row) => row.is_professor);
+  return {
+    instructorId: instructors.length === 1 ? instructors[0].id : null,
+    professorId: professors.length === 1 ? professors[0].id : null
+  };
+}

@@ -3,6 +3,7 @@
 // the school's other presets in the same statement.
 import { backendClient } from '$lib/session/backendClient';
 import type { PresetInstallment } from '$lib/helpers/money';
+import { error as logError } from '$lib/helpers/logger';
 import { fetchAllRows } from './schoolRows';
 
 export interface PaymentPresetRow {
@@ -77,4 +78,34 @@ export async function deletePaymentPreset(id: string, schoolId: string): Promise
     .select('id');
   if (error) throw error;
   if (!data || data.length === 0) throw new Error(presetNotDeletedMessage);
+}
+
+/** The school's first active default preset. */
+export async function loadDefaultPresetId(schoolId: string): Promise<string | null> {
+  const presets = await getPaymentPresets(schoolId);
+  return presets.find((preset) => preset.is_active && preset.is_default)?.id ?? null;
+}
+
+/** The chosen preset while it is live and active, else the school's active default one, else null. */
+export async function readUsablePreset(schoolId: string, presetId: string | null): Promise<PaymentPresetRow | null> {
+  if (presetId) {
+    const { data } = await backendClient
+      .from('payment_presets')
+      .select('*')
+      .eq('id', presetId)
+      .eq('is_active', true)
+      .is('deleted_at', null)
+      .maybeSingle();
+    if (data) return data as PaymentPresetRow;
+  }
+  const { data, error } = await backendClient
+    .from('payment_presets')
+    .select('*')
+    .eq('school_id', schoolId)
+    .eq('is_default', true)
+    .eq('is_active', true)
+    .is('deleted_at', null)
+    .maybeSingle();
+  if (error) logError('Error reading the default payment preset:', error);
+  return (data as PaymentPresetRow | null) ?? null;
 }

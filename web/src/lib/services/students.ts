@@ -2,7 +2,9 @@
 import { backendClient } from '$lib/session/backendClient';
 import { getCurrentAppUserId } from '$lib/session/appUser';
 import { writeAuditLog } from '$lib/session/audit';
-import { fetchAllPagesInParallel, type CountedReadAnswer } from './paging';
+import { toUserMessage } from '$lib/helpers/errors';
+import { nextRegistrationNumber } from '$lib/helpers/registrationNumber';
+import { fetchAllPages, fetchAllPagesInParallel, type CountedReadAnswer, type ReadAnswer } from './paging';
 import { quotedFilterValue } from './reportFigures';
 
 export interface EnrollmentCategory {
@@ -160,4 +162,65 @@ export async function searchActiveStudents(schoolId: string, text: string): Prom
     .limit(10);
   if (error) throw error;
   return (data ?? []) as StudentSearchResult[];
+}
+
+/** One live student of the school for its pages: a missing row or a malformed id reads as "not found". */
+export async function loadStudentForPage(schoolId: string, id: string): Promise<{ student: Record<string, unknown> | null; message: string }> {
+  const { data, error } = await backendClient
+    .from('students')
+    .select('*')
+    .eq('school_id', schoolId)
+    .eq('id', id)
+    .is('deleted_at', null)
+    .single();
+  if (error) {
+    const code = (error as { code?: string }).code;
+    if (code === 'PGRST116' || code === '22P02') return { student: null, message: 'Cursantul nu a fost găsit' };
+    return { student: null, message: toUserMessage(error, 'Nu s-a putut încărca cursantul') };
+  }
+  if (!data) return { student: null, message: 'Cursantul nu a fost găsit' };
+  return { student: data as Record<string, unknown>, message: '' };
+}
+
+/** How many live students of the school carry this CNP, the edited one left out. Throws. */
+export async function countStudentsWithCnp(schoolId: string, cnp: string, exceptId?: string | null): Promise<number> {
+  let query = backendClient
+    .from('students')
+    .select('id', { count: 'exact', head: true })
+    .eq('school_id', schoolId)
+    .eq('cnp', cnp)
+    .is('deleted_at', null);
+  if (exceptId) query = query.neq('id', exceptId);
+  const { count, error } = await query;
+  if (error) throw error;
+  return count ?? 0;
+}
+
+/** Writes a new student; answers the stored row. Throws the backend's error. */
+export async function insertStudent(row: Record<string, unknown>): Promise<Record<string, unknown>> {
+  const { data, error } = await backendClient.from('students').insert(row).select('*').single();
+  if (error) throw error;
+  return data as Record<string, unknown>;
+}
+
+/** Changes a student; answers the stored row. Throws the backend's error. */
+export async function updateStudent(id: string, changes: Record<string, unknown>): Promise<Record<string, unknown>> {
+  const { data, error } = await backendClient.from('students').update(changes).eq('id', id).select('*').single();
+  if (error) throw error;
+  return data as Record<string, unknown>;
+}
+
+/** The next student number over every student of the school, archived ones included. Throws. */
+export async function generateEnrollmentNumber(schoolId: string): Promise<string> {
+  const rows = await fetchAllPages<{ id: string; enrollment_number: string | null }>(
+    (from, to) =>
+      backendClient
+        .from('students')
+        .select('id, enrollment_number')
+        .eq('school_id', schoolId)
+        .not('enrollment_number', 'is', null)
+        .order('id', { ascending: true })
+        .range(from, to) as PromiseLike<ReadAnswer<{ id: string; enrollment_number: string | null }>>
+  );
+  return nextRegistrationNumber(rows.map((row) => row.enrollment_number));
 }

@@ -12,6 +12,12 @@ export function getAppUserId(): string | null {
   return get(authStore).appUserId ?? readKey(storageKeys.appUserId) ?? null;
 }
 
+/** Whether the backend confirms a signed-in account. */
+export async function hasSignedInAccount(): Promise<boolean> {
+  const { data } = await backendClient.auth.getUser();
+  return Boolean(data?.user);
+}
+
 /** One column of the signed-in account's users row; throws when there is no signed-in account. */
 async function ownUsersColumn(column: 'id' | 'school_id'): Promise<string | null> {
   const { data: auth } = await backendClient.auth.getUser();

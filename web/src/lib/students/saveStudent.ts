@@ -1,7 +1,6 @@
 // Saving the student form: the duplicate-CNP check, the row, and for a new student with a
 // default service its first enrolment and an invoice with its instalments.
-import { backendClient } from '$lib/session/backendClient';
-import { getCurrentAppUserId } from '$lib/session/appUser';
+import { getCurrentAppUserId, hasSignedInAccount } from '$lib/session/appUser';
 import { computeDueDates, splitInstallments } from '$lib/helpers/money';
 import { duplicateCnpMessage, isDuplicateCnpError, toUserMessage } from '$lib/helpers/errors';
 import { todayISO } from '$lib/helpers/dates';
@@ -9,7 +8,9 @@ import { error as logError } from '$lib/helpers/logger';
 import { showToast } from '$lib/stores/toasts';
 import { createEnrollment } from '$lib/services/enrollments';
 import { createInvoiceWithInstallments } from '$lib/services/invoices';
-import type { PaymentPresetRow } from '$lib/services/paymentPresets';
+import { readUsablePreset } from '$lib/services/paymentPresets';
+import { readServicePrice } from '$lib/services/categories';
+import { countStudentsWithCnp, insertStudent, updateStudent } from '$lib/services/students';
 import { studentRow, type StudentValues } from './studentFormRules';
 
 export const noUserMessage = 'Utilizator neautentificat';
@@ -30,29 +31,15 @@ export interface SaveInput {
   presetId?: string | null;
 }
 
-async function countSameCnp(schoolId: string, cnp: string, studentId?: string | null): Promise<number> {
-  let query = backendClient
-    .from('students')
-    .select('id', { count: 'exact', head: true })
-    .eq('school_id', schoolId)
-    .eq('cnp', cnp)
-    .is('deleted_at', null);
-  if (studentId) query = query.neq('id', studentId);
-  const { count, error } = await query;
-  if (error) throw error;
-  return count ?? 0;
-}
-
 /** Saves the student; throws StudentSaveError or the backend's error. Answers the saved row. */
 export async function saveStudent(input: SaveInput): Promise<Record<string, unknown>> {
-  const { data: auth } = await backendClient.auth.getUser();
-  if (!auth?.user) throw new StudentSaveError(noUserMessage);
+  if (!(await hasSignedInAccount())) throw new StudentSaveError(noUserMessage);
   const actor = await getCurrentAppUserId();
   const schoolId = input.schoolId;
   if (!schoolId) throw new StudentSaveError(noSchoolMessage);
 
   const row = studentRow(input.values, schoolId);
-  if (row.cnp && (await countSameCnp(schoolId, row.cnp, input.studentId)) > 0) {
+  if (row.cnp && (await countStudentsWithCnp(schoolId, row.cnp, input.studentId)) > 0) {
     throw new StudentSaveError(duplicateCnpMessage, true);
   }
 
@@ -62,17 +49,9 @@ export async function saveStudent(input: SaveInput): Promise<Record<string, unkn
       // An edit never invents a status the student did not have.
       const changes: Record<string, unknown> = { ...row, updated_by: actor };
       if (changes.status === null) delete changes.status;
-      const { data, error } = await backendClient.from('students').update(changes).eq('id', input.studentId).select('*').single();
-      if (error) throw error;
-      saved = data as Record<string, unknown>;
+      saved = await updateStudent(input.studentId, changes);
     } else {
-      const { data, error } = await backendClient
-        .from('students')
-        .insert({ ...row, created_by: actor, updated_by: actor })
-        .select('*')
-        .single();
-      if (error) throw error;
-      saved = data as Record<string, unknown>;
+      saved = await insertStudent({ ...row, created_by: actor, updated_by: actor });
     }
   } catch (caught) {
     if (isDuplicateCnpError(caught)) throw new StudentSaveError(duplicateCnpMessage, true);
@@ -107,29 +86,6 @@ async function openFirstEnrollment(
   await createPaymentStructure(schoolId, studentId, row.category_id as string, enrollment?.id ?? null, presetId);
 }
 
-async function pickPreset(schoolId: string, presetId: string | null): Promise<PaymentPresetRow | null> {
-  if (presetId) {
-    const { data } = await backendClient
-      .from('payment_presets')
-      .select('*')
-      .eq('id', presetId)
-      .eq('is_active', true)
-      .is('deleted_at', null)
-      .maybeSingle();
-    if (data) return data as PaymentPresetRow;
-  }
-  const { data, error } = await backendClient
-    .from('payment_presets')
-    .select('*')
-    .eq('school_id', schoolId)
-    .eq('is_default', true)
-    .eq('is_active', true)
-    .is('deleted_at', null)
-    .maybeSingle();
-  if (error) logError('Error reading the default payment preset:', error);
-  return (data as PaymentPresetRow | null) ?? null;
-}
-
 /**
  * The invoice of the student's service, split by the preset in whole bani with the remainder
  * on the last instalment, written with its instalments in one transaction.
@@ -141,17 +97,16 @@ export async function createPaymentStructure(
   enrollmentId: string | null,
   presetId: string | null
 ): Promise<void> {
-  const preset = await pickPreset(schoolId, presetId);
+  const preset = await readUsablePreset(schoolId, presetId);
   if (!preset) {
     logError('No payment preset for the new student; no invoice created');
     return;
   }
-  const { data: service, error } = await backendClient.from('categories').select('base_price').eq('id', categoryId).single();
-  if (error || !service) {
-    logError('The service price could not be read; no invoice created', error);
+  const price = await readServicePrice(categoryId);
+  if (price === null) {
+    logError('No service price; no invoice created');
     return;
   }
-  const price = Number((service as { base_price: number | string }).base_price);
   const today = todayISO();
   const amounts = splitInstallments(price, preset.installments);
   const dueDates = computeDueDates(today, preset.installments);

@@ -1,4 +1,4 @@
-// The signed-in user's row as the dashboard frame shows it.
+// The signed-in user's row as the dashboard frame shows it, and the name of a school viewed.
 import { backendClient } from '$lib/session/backendClient';
 
 export interface DashboardUser {
