@@ -1,7 +1,8 @@
 // The new-student form on the large fixture school in Chromium: typing a CNP (per keystroke, to
 // the next frame; the 13th digit validates it and fills birth date, sex and county), and the save
 // with every write (the duplicate-CNP count, the student, its first enrolment, the invoice with
-// its instalments) against the sum of its own backend calls, each as the browser timed it.
+// its instalments) against the time its own backend calls were under way, each as the browser
+// timed it (calls made side by side count once).
 // Prints medians; asserts nothing.
 //   node bench/web/student-form.mjs WEB_URL   (env: BACKEND_URL, FIXTURE_LOGIN, FIXTURE_PASSWORD, BENCH_RUNS)
 import { runs, median, ms, keySpread, measure, recordKeyTimes, keyTimes, openBenchPage, signInForBench } from './benchPage.mjs';
@@ -66,9 +67,21 @@ async function save() {
     const calls = performance
       .getEntriesByType('resource')
       .filter((entry) => entry.name.startsWith(origin) && entry.startTime >= start && entry.responseEnd <= done)
-      .map((entry) => ({ path: new URL(entry.name).pathname, time: entry.responseEnd - entry.startTime }));
+      .map((entry) => ({ path: new URL(entry.name).pathname, start: entry.startTime, end: entry.responseEnd, time: entry.responseEnd - entry.startTime }));
     return { time: done - start, calls };
   }, backendOrigin);
+}
+
+/** The time during which at least one of the calls was under way. */
+function timeUnderWay(calls) {
+  let total = 0;
+  let reached = -Infinity;
+  for (const { start, end } of [...calls].sort((a, b) => a.start - b.start)) {
+    if (end <= reached) continue;
+    total += end - Math.max(start, reached);
+    reached = end;
+  }
+  return total;
 }
 
 try {
@@ -82,7 +95,7 @@ try {
     const times = await typeCnp(cnp(run));
     const saved = await save();
     calls = saved.calls;
-    return { keys: times.slice(0, -1), lastKeys: times.at(-1), saves: saved.time, callSums: saved.calls.reduce((sum, call) => sum + call.time, 0) };
+    return { keys: times.slice(0, -1), lastKeys: times.at(-1), saves: saved.time, callSums: timeUnderWay(saved.calls) };
   });
 
   console.log(`large fixture school, new-student form; ${runs} runs, medians`);
@@ -91,7 +104,7 @@ try {
   const saveTime = median(saves);
   const callTime = median(callSums);
   console.log(`save (student, enrolment, invoice with instalments) to the success banner: median ${ms(saveTime)}`);
-  console.log(`  its ${calls.length} backend calls, summed: median ${ms(callTime)}; ratio ${(saveTime / callTime).toFixed(2)}x`);
+  console.log(`  its ${calls.length} backend calls under way: median ${ms(callTime)}; ratio ${(saveTime / callTime).toFixed(2)}x`);
   console.log(`  calls of the last save: ${calls.map((call) => `${call.path.replace(/^\/(rest|auth)\/v1\//, '')} ${Math.round(call.time)}`).join(', ')}`);
 } finally {
   await close();

@@ -8,7 +8,7 @@ import { error as logError } from '$lib/helpers/logger';
 import { showToast } from '$lib/stores/toasts';
 import { createEnrollment } from '$lib/services/enrollments';
 import { createInvoiceWithInstallments } from '$lib/services/invoices';
-import { readUsablePreset } from '$lib/services/paymentPresets';
+import { readUsablePreset, type PaymentPresetRow } from '$lib/services/paymentPresets';
 import { readServicePrice } from '$lib/services/categories';
 import { countStudentsWithCnp, insertStudent, updateStudent } from '$lib/services/students';
 import { studentRow, type StudentValues } from './studentFormRules';
@@ -33,15 +33,16 @@ export interface SaveInput {
 
 /** Saves the student; throws StudentSaveError or the backend's error. Answers the saved row. */
 export async function saveStudent(input: SaveInput): Promise<Record<string, unknown>> {
-  if (!(await hasSignedInAccount())) throw new StudentSaveError(noUserMessage);
-  const actor = await getCurrentAppUserId();
   const schoolId = input.schoolId;
-  if (!schoolId) throw new StudentSaveError(noSchoolMessage);
-
-  const row = studentRow(input.values, schoolId);
-  if (row.cnp && (await countStudentsWithCnp(schoolId, row.cnp, input.studentId)) > 0) {
-    throw new StudentSaveError(duplicateCnpMessage, true);
-  }
+  const row = schoolId ? studentRow(input.values, schoolId) : null;
+  // The account check and the duplicate-CNP count go out together; the account is judged first.
+  const signedIn = hasSignedInAccount();
+  const sameCnp = schoolId && row?.cnp ? countStudentsWithCnp(schoolId, row.cnp, input.studentId) : Promise.resolve(0);
+  sameCnp.catch(() => undefined);
+  if (!(await signedIn)) throw new StudentSaveError(noUserMessage);
+  const actor = await getCurrentAppUserId();
+  if (!schoolId || !row) throw new StudentSaveError(noSchoolMessage);
+  if ((await sameCnp) > 0) throw new StudentSaveError(duplicateCnpMessage, true);
 
   let saved: Record<string, unknown>;
   try {
@@ -70,9 +71,12 @@ async function openFirstEnrollment(
   presetId: string | null
 ): Promise<void> {
   const studentId = String(student.id);
+  const categoryId = row.category_id as string;
+  // The invoice's preset and price do not depend on the enrolment: they are read meanwhile.
+  const pricing = readPricing(schoolId, categoryId, presetId);
   const { data: enrollment, error } = await createEnrollment(schoolId, {
     student_id: studentId,
-    category_id: row.category_id as string,
+    category_id: categoryId,
     enrollment_date: row.enrollment_date,
     enrollment_number: row.enrollment_number,
     arr_registry: row.arr_registry,
@@ -83,26 +87,28 @@ async function openFirstEnrollment(
     group_id: row.group_id
   });
   if (error) logError('Error creating the first enrollment:', error);
-  await createPaymentStructure(schoolId, studentId, row.category_id as string, enrollment?.id ?? null, presetId);
+  await writePaymentStructure(schoolId, studentId, enrollment?.id ?? null, await pricing);
+}
+
+interface Pricing {
+  preset: PaymentPresetRow | null;
+  price: number | null;
+}
+
+async function readPricing(schoolId: string, categoryId: string, presetId: string | null): Promise<Pricing> {
+  const [preset, price] = await Promise.all([readUsablePreset(schoolId, presetId), readServicePrice(categoryId)]);
+  return { preset, price };
 }
 
 /**
  * The invoice of the student's service, split by the preset in whole bani with the remainder
  * on the last instalment, written with its instalments in one transaction.
  */
-export async function createPaymentStructure(
-  schoolId: string,
-  studentId: string,
-  categoryId: string,
-  enrollmentId: string | null,
-  presetId: string | null
-): Promise<void> {
-  const preset = await readUsablePreset(schoolId, presetId);
+async function writePaymentStructure(schoolId: string, studentId: string, enrollmentId: string | null, { preset, price }: Pricing): Promise<void> {
   if (!preset) {
     logError('No payment preset for the new student; no invoice created');
     return;
   }
-  const price = await readServicePrice(categoryId);
   if (price === null) {
     logError('No service price; no invoice created');
     return;
