@@ -1,7 +1,6 @@
 // The school's services (one licence category code each, with price, hours and contract).
 import { backendClient } from '$lib/session/backendClient';
 import { buildSchoolSettings } from '$lib/settings/schoolSettings';
-import { error as logError } from '$lib/helpers/logger';
 import { fetchAllRows } from './schoolRows';
 
 export type ContractTemplate = 'training_contract' | 'supplementary_hours_contract';
@@ -94,12 +93,9 @@ export async function loadDefaultCategory(schoolId: string): Promise<string | nu
   return null;
 }
 
-/** A service's price, or null when it cannot be read (logged). */
-export async function readServicePrice(categoryId: string): Promise<number | null> {
+/** A service's price. Throws a read error. */
+export async function readServicePrice(categoryId: string): Promise<number> {
   const { data, error } = await backendClient.from('categories').select('base_price').eq('id', categoryId).single();
-  if (error || !data) {
-    logError('The service price could not be read:', error);
-    return null;
-  }
+  if (error) throw error;
   return Number((data as { base_price: number | string }).base_price);
 }

@@ -96,7 +96,13 @@ interface Pricing {
 }
 
 async function readPricing(schoolId: string, categoryId: string, presetId: string | null): Promise<Pricing> {
-  const [preset, price] = await Promise.all([readUsablePreset(schoolId, presetId), readServicePrice(categoryId)]);
+  const [preset, price] = await Promise.all([
+    readUsablePreset(schoolId, presetId),
+    readServicePrice(categoryId).catch((cause) => {
+      logError('The service price could not be read; no invoice created', cause);
+      return null;
+    })
+  ]);
   return { preset, price };
 }
 
@@ -109,10 +115,7 @@ async function writePaymentStructure(schoolId: string, studentId: string, enroll
     logError('No payment preset for the new student; no invoice created');
     return;
   }
-  if (price === null) {
-    logError('No service price; no invoice created');
-    return;
-  }
+  if (price === null) return;
   const today = todayISO();
   const amounts = splitInstallments(price, preset.installments);
   const dueDates = computeDueDates(today, preset.installments);
