@@ -408,3 +408,112 @@ BEGIN
                             'outstanding', outstanding - p_amount);
 END
 $function$;
+
+-- ---------------------------------------------------------------------------
+-- The branding bucket keeps only the five images of each school, as PNG files
+-- whose header reads (signature, a first IHDR chunk with a sound size, depth,
+-- colour type and checksum), within the bucket's own size limit: whatever a
+-- client names or labels its upload, nothing else is ever served from it.
+CREATE FUNCTION storage.crc32(p_bytes bytea) RETURNS bigint
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+  crc bigint := 4294967295;
+BEGIN
+  FOR i IN 0 .. length(p_bytes) - 1 LOOP
+    crc := crc # get_byte(p_bytes, i);
+    FOR k IN 1 .. 8 LOOP
+      crc := CASE WHEN crc & 1 = 1 THEN (crc >> 1) # 3988292384 ELSE crc >> 1 END;
+    END LOOP;
+  END LOOP;
+  RETURN crc # 4294967295;
+END
+$$;
+
+CREATE FUNCTION storage.png_header_is_sound(p_content bytea) RETURNS boolean
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+  ihdr bytea;
+BEGIN
+  IF length(p_content) < 33
+     OR substring(p_content FROM 1 FOR 16) <> '\x89504e470d0a1a0a0000000d49484452'::bytea THEN
+    RETURN false;
+  END IF;
+  ihdr := substring(p_content FROM 13 FOR 17);  -- chunk type and data, as the checksum covers them
+  RETURN get_byte(ihdr, 4) < 128 AND substring(ihdr FROM 5 FOR 4) <> '\x00000000'::bytea
+     AND get_byte(ihdr, 8) < 128 AND substring(ihdr FROM 9 FOR 4) <> '\x00000000'::bytea
+     AND get_byte(ihdr, 12) IN (1, 2, 4, 8, 16) AND get_byte(ihdr, 13) IN (0, 2, 3, 4, 6)
+     AND get_byte(ihdr, 14) = 0 AND get_byte(ihdr, 15) = 0 AND get_byte(ihdr, 16) IN (0, 1)
+     AND storage.crc32(ihdr) = (get_byte(p_content, 29)::bigint << 24) + (get_byte(p_content, 30) << 16)
+                               + (get_byte(p_content, 31) << 8) + get_byte(p_content, 32);
+END
+$$;
+
+CREATE FUNCTION storage.guard_school_asset() RETURNS trigger
+LANGUAGE plpgsql AS $$
+DECLARE
+  size_limit bigint;
+BEGIN
+  IF NEW.bucket_id <> 'school-assets' THEN
+    RETURN NEW;
+  END IF;
+  IF NEW.name !~ '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}/(logo|director_signature|manager_signature|secretary_signature|stamp)\.png$' THEN
+    RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'Numele fișierului nu este al uneia dintre imaginile școlii.';
+  END IF;
+  SELECT b.file_size_limit INTO size_limit FROM storage.buckets b WHERE b.id = NEW.bucket_id;
+  IF size_limit IS NOT NULL AND octet_length(NEW.content) > size_limit THEN
+    RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'Fișierul este prea mare (max 2MB).';
+  END IF;
+  IF NEW.content_type <> 'image/png' OR NOT storage.png_header_is_sound(NEW.content) THEN
+    RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'Doar fișiere PNG sunt acceptate.';
+  END IF;
+  RETURN NEW;
+END
+$$;
+CREATE TRIGGER objects_school_asset BEFORE INSERT OR UPDATE ON storage.objects
+  FOR EACH ROW EXECUTE FUNCTION storage.guard_school_asset();
+
+-- ---------------------------------------------------------------------------
+-- The usage-analytics collector keeps an event only for a school that has
+-- consented now (so a withdrawal holds even for pages opened before it), at
+-- most a day's quota per school, and nothing older than the two years the
+-- privacy policy states. Events name their school only by its hash.
+ALTER TABLE analytics.events ADD COLUMN school_id_hash text;
+CREATE INDEX events_school_received_idx ON analytics.events (school_id_hash, received_at);
+CREATE INDEX events_received_idx ON analytics.events (received_at);
+CREATE INDEX school_analytics_consent_hash_idx
+  ON public.school_analytics_consent ((encode(sha256(decode(school_id::text, 'escape')), 'hex')));
+
+CREATE FUNCTION analytics.collect_event(p_app_key text, p_app_version text, p_event_name text, p_props jsonb,
+                                        p_daily_quota integer) RETURNS text
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = analytics, pg_temp AS $$
+DECLARE
+  school_hash text := p_props ->> 'school_id_hash';
+BEGIN
+  IF school_hash IS NULL OR NOT EXISTS (
+       SELECT 1 FROM public.school_analytics_consent c
+        WHERE encode(sha256(decode(c.school_id::text, 'escape')), 'hex') = school_hash AND c.analytics_enabled) THEN
+    RETURN 'no_consent';
+  END IF;
+  -- One school's events are counted one at a time.
+  PERFORM pg_advisory_xact_lock(hashtextextended('sarvelin.analytics.' || school_hash, 0));
+  IF (SELECT count(*) FROM analytics.events e
+       WHERE e.school_id_hash = school_hash AND e.received_at > now() - interval '1 day') >= p_daily_quota THEN
+    RETURN 'school_quota';
+  END IF;
+  DELETE FROM analytics.events e WHERE e.received_at < now() - interval '2 years';
+  INSERT INTO analytics.events (app_key, app_version, event_name, props, school_id_hash)
+  VALUES (p_app_key, p_app_version, p_event_name, p_props, school_hash);
+  RETURN 'stored';
+END
+$$;
+REVOKE EXECUTE ON FUNCTION analytics.collect_event(text, text, text, jsonb, integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION analytics.collect_event(text, text, text, jsonb, integer) TO service_role;
+
+-- ---------------------------------------------------------------------------
+-- No account's address holds a character that shows as nothing (controls,
+-- spaces, zero-width and direction marks, variation selectors, fillers, tags):
+-- such an address would sign in beside the real one it looks like.
+ALTER TABLE auth.users ADD CONSTRAINT users_email_visible CHECK (
+  email !~ '[\x01-\x20\x7f-\xa0\xad\u034f\u061c\u115f\u1160\u1680\u17b4\u17b5\u180b-\u180f\u2000-\u200f\u2028-\u202f\u205f-\u206f\u3000\u3164\ufe00-\ufe0f\ufeff\uffa0\ufff0-\ufffb\U0001d173-\U0001d17a\U000e0000-\U000e0fff]');
+ALTER TABLE public.users ADD CONSTRAINT users_email_visible CHECK (
+  email !~ '[\x01-\x20\x7f-\xa0\xad\u034f\u061c\u115f\u1160\u1680\u17b4\u17b5\u180b-\u180f\u2000-\u200f\u2028-\u202f\u205f-\u206f\u3000\u3164\ufe00-\ufe0f\ufeff\uffa0\ufff0-\ufffb\U0001d173-\U0001d17a\U000e0000-\U000e0fff]');
