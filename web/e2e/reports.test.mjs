@@ -160,7 +160,6 @@ describe('report pages', () => {
       const [[overdueCount]] = sqlRows(`
         SELECT count(*) FROM public.payment_schedule ps
           JOIN public.student_invoices i ON i.id = ps.student_invoice_id AND i.deleted_at IS NULL
-          JOIN public.students s ON s.id = i.student_id AND s.deleted_at IS NULL
          WHERE ps.school_id = ${quote(schoolId)} AND ps.deleted_at IS NULL AND ps.status IN ('pending', 'overdue')
            AND ps.paid_amount < ps.amount AND ps.due_date < ${quote(today)};`);
       assert.ok(Number(overdueCount) > 0);
