@@ -33,24 +33,14 @@ export PATH=$scratch/bin:$PATH
 listing() { (cd "$HOME" && find . | sort); }
 listing > "$scratch/before"
 
-# The value of the RESULT line for key, once the page has printed it.
-result() {
-  for _ in $(seq 1 300); do
-    local line
-    line=$(grep -o "RESULT \[\"$1\",.*\]" "$log" 2>/dev/null | tail -1 || true)
-    if [[ -n $line ]]; then line=${line#RESULT \[\"$1\",}; echo "${line%]}"; return 0; fi
-    sleep 0.2
-  done
-  return 1
-}
 expect() {
   local got
-  got=$(result "$1") || fail "no result for $1"
+  got=$(page_result "$log" "$1") || fail "no result for $1"
   [[ $got == "$2" ]] || fail "$1: got $got, want $2"
 }
 expect_start() {
   local got
-  got=$(result "$1") || fail "no result for $1"
+  got=$(page_result "$log" "$1") || fail "no result for $1"
   [[ $got == "$2"* ]] || fail "$1: got $got, want it to start with $2"
 }
 until_true() { for _ in $(seq 1 100); do "$@" && return 0; sleep 0.2; done; return 1; }
