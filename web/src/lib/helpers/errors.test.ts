@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { AuthApiError, AuthRetryableFetchError, AuthSessionMissingError, AuthWeakPasswordError } from '@supabase/supabase-js';
-import { isDuplicateCnpError, networkErrorMessage, sessionExpiredMessage, toUserMessage } from './errors';
+import { isDuplicateCnpError, networkErrorMessage, notFoundMessage, sessionExpiredMessage, toUserMessage } from './errors';
 
 const fallback = 'A apărut o eroare. Vă rugăm să încercați din nou.';
 
@@ -70,5 +70,19 @@ describe('toUserMessage', () => {
     expect(isDuplicateCnpError({ code: '23505', message: 'students_school_cnp_unique' })).toBe(true);
     expect(isDuplicateCnpError({ code: '23505', message: 'series_school_name_unique' })).toBe(false);
     expect(isDuplicateCnpError({ code: '23503', message: 'students_school_cnp_unique' })).toBe(false);
+  });
+});
+
+describe('notFoundMessage', () => {
+  const texts = { missing: 'Factura nu a fost găsită sau nu aparține școlii selectate', malformed: 'Factura nu a fost găsită' };
+  it.each([
+    ['no row and no error', null, texts, texts.missing],
+    ['no row (PGRST116)', { code: 'PGRST116', message: 'JSON object requested, multiple (or no) rows returned' }, texts, texts.missing],
+    ['malformed id (22P02)', { code: '22P02', message: 'invalid input syntax for type uuid' }, texts, texts.malformed],
+    ['malformed id, one text', { code: '22P02' }, { missing: 'Serie nu a fost găsită' }, 'Serie nu a fost găsită'],
+    ['another failure', { code: '42501', message: 'permission denied' }, texts, null],
+    ['offline', new TypeError('Failed to fetch'), texts, null]
+  ])('%s', (_name, error, given, message) => {
+    expect(notFoundMessage(error, given)).toBe(message);
   });
 });
