@@ -1,14 +1,18 @@
 // The new invoice's rules: the total after the discount, the plan preview (which is also what is
 // stored), and the checks before it is created.
-import { applyDiscount, fromBani, toBani, type PresetInstallment } from '$lib/helpers/money';
-import { planInstallments } from './paymentStructure';
+import { toBani, type PresetInstallment } from '$lib/helpers/money';
+import { finalPrice, invoicePlan, type DiscountChoice } from './paymentStructure';
 
 export type NewInvoiceDiscount = 'fixed' | 'percent' | null;
 
+/** The page's choice of a discount type and value, as the payment structure reads a discount. */
+export function newInvoiceDiscount(discountType: NewInvoiceDiscount, discountValue: number | null): DiscountChoice {
+  return { enabled: discountType !== null, kind: discountType === 'percent' ? 'percentage' : 'fixed', value: discountValue };
+}
+
 /** The price after the discount, in whole bani, never below 0. */
 export function invoiceTotal(basePrice: number, discountType: NewInvoiceDiscount, discountValue: number | null): number {
-  if (!discountType) return fromBani(toBani(basePrice));
-  return fromBani(toBani(applyDiscount(basePrice, discountType, Number(discountValue ?? 0))));
+  return finalPrice(basePrice, newInvoiceDiscount(discountType, discountValue));
 }
 
 export interface PlanLine {
@@ -25,13 +29,8 @@ export interface PlanLine {
  * Nothing without a plan, a total of 0 or a readable invoice date.
  */
 export function planPreview(total: number, plan: readonly PresetInstallment[] | null | undefined, invoiceDate: string): PlanLine[] {
-  if (!plan || plan.length === 0 || toBani(total) <= 0) return [];
-  let rows;
-  try {
-    rows = planInstallments(total, [...plan], invoiceDate);
-  } catch {
-    return [];
-  }
+  if (!plan || plan.length === 0) return [];
+  const rows = invoicePlan({ basePrice: total, preset: { id: null, installments: plan }, startDate: invoiceDate }).installments;
   return rows.map((row, index) => ({
     installment_number: index + 1,
     label: plan[index].label,
