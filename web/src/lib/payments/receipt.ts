@@ -23,13 +23,14 @@ export const voidedReceiptMessage = 'Nu se poate emite chitanță pentru o plat�
 
 /**
  * Produces the receipt of a valid payment and opens it; answers whether it was also stored among
- * the student's documents. Throws when no receipt file was produced.
+ * the student's documents, and where the file lies when one was written. Throws when no receipt
+ * file was produced.
  */
 export async function issuePaymentReceipt(
   schoolId: string,
   payment: ReceiptPayment & { student_id: string },
   invoice: ReceiptInvoice
-): Promise<{ saved: boolean }> {
+): Promise<{ saved: boolean; filePath?: string }> {
   if (payment.voided_at) throw new Error(voidedReceiptMessage);
   const school: ReceiptSchool = await getSchool(schoolId);
   const values = receiptValues(school, payment, invoice);
@@ -37,7 +38,9 @@ export async function issuePaymentReceipt(
   const html = fillTemplate(template, values);
   const fileName = receiptFileName(payment);
   const desktop = isDesktopShell();
-  if (desktop) await nativeGeneratePdfFromHtml(html, receiptTemplateFile, fileName);
+  // On the desktop the PDF is written to a file whose place the user is told.
+  let filePath: string | undefined;
+  if (desktop) filePath = await nativeGeneratePdfFromHtml(html, receiptTemplateFile, fileName);
   else await saveAndOpenPdf(await htmlToPdfBlob(html, { templatePath: receiptTemplateFile, outputFilename: fileName }), fileName);
 
   try {
@@ -67,9 +70,9 @@ export async function issuePaymentReceipt(
       generated_by: userId
     });
     if (error) throw error;
-    return { saved: true };
+    return { saved: true, filePath };
   } catch (caught) {
     logError('Error saving receipt document record:', caught);
-    return { saved: false };
+    return { saved: false, filePath };
   }
 }
