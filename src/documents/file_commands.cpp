@@ -5,6 +5,7 @@
 
 #include "core/base64.hpp"
 #include "documents/document_dirs.hpp"
+#include "documents/generate_document.hpp"
 #include "documents/html_to_pdf/converter.hpp"
 #include "documents/text_utils.hpp"
 #include "platform/atomic_file.hpp"
@@ -30,10 +31,14 @@ Json generate_pdf_from_html(const bridge::Args& args, const app::AppEnv& env) {
   const auto html = args.get<std::string>("htmlContent");
   const auto template_name = args.get<std::string>("templateFilename");
   const auto output_name = args.get<json_reader::PathText>("outputFilename").text;
+  // The school's images from the image cache: a document made again from its
+  // snapshot carries them as the first one did; without them, the empty places.
+  const auto images = args.get<std::optional<CachedImagePaths>>("schoolImages");
   const fs::path downloads = get_downloads_dir(env);
   if (!is_safe_download_name(output_name)) throw bridge::CommandError("Invalid output filename");
-  const fs::path output = downloads / output_name;
-  html_to_pdf::html_to_pdf(html, output,
+  const fs::path output = downloads / fit_file_name(output_name);
+  html_to_pdf::html_to_pdf(replace_image_placeholders(html, load_school_images(images.value_or(CachedImagePaths{}), env)),
+                           output,
                            template_name == "caiet-cursant.html" ? html_to_pdf::Orientation::Landscape
                                                                  : html_to_pdf::Orientation::Portrait);
   open_or_fail(output, "Failed to open PDF: ");
@@ -51,7 +56,7 @@ Json save_and_open_pdf(const bridge::Args& args, const app::AppEnv& env) {
   }
   const fs::path downloads = get_downloads_dir(env);
   if (!is_safe_download_name(name)) throw bridge::CommandError("Invalid filename");
-  const fs::path output = downloads / name;
+  const fs::path output = downloads / fit_file_name(name);
   try {
     platform::write_file_atomically(output, bytes);
   } catch (const std::system_error& e) {
@@ -73,12 +78,12 @@ Json download_document(const bridge::Args& args, const app::AppEnv& env) {
   if (!fs::exists(source, ec)) throw bridge::CommandError("Source file does not exist: " + path_text(source));
   const fs::path name = source.filename();
   if (name.empty()) throw bridge::CommandError("Could not extract filename from path");
-  const fs::path target = get_downloads_dir(env) / name;
+  const fs::path target = get_downloads_dir(env) / fit_file_name(name.native());
   // Already the file in Downloads: copying it onto itself would empty it.
   if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) return path_text(target);
   // Copied beside the target, then renamed over it: a failed copy never leaves
   // half a file, and a link planted under the name is replaced, not followed.
-  const fs::path temp = target.parent_path() / ("." + name.native() + "." + uuid_v4() + ".part");
+  const fs::path temp = target.parent_path() / ("." + target.filename().native() + "." + uuid_v4() + ".part");
   if (!fs::copy_file(source, temp, ec) || ec) {
     const std::string cause = ec ? ec.message() : "nothing was copied";
     fs::remove(temp, ec);
