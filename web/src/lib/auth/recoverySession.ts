@@ -2,6 +2,7 @@
 // fragment, or a recovery token handed over by the desktop program's link), else a session
 // that already exists. The link's tokens come first, so that a link opened while another
 // account is signed in changes the password of the account the link was sent to.
+import { replaceState } from '$app/navigation';
 import { backendClient } from '$lib/session/backendClient';
 import { error as logError } from '$lib/helpers/logger';
 
@@ -32,4 +33,15 @@ export async function establishRecoverySession(url: URL): Promise<boolean> {
 
   const { data } = await backendClient.auth.getSession();
   return !!data.session;
+}
+
+/**
+ * Takes the link's tokens out of the address bar and its history entry, keeping the page: they
+ * are read once from the URL the page was opened with.
+ */
+export function removeTokensFromAddress(url: URL): void {
+  const clean = new URL(url.href);
+  clean.hash = '';
+  for (const key of ['token', 'token_hash', 'type', 'code']) clean.searchParams.delete(key);
+  if (clean.href !== url.href) replaceState(clean, {});
 }

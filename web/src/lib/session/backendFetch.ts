@@ -68,8 +68,9 @@ export async function backendFetch(input: RequestInfo | URL, init: RequestInit =
     response = await fetch(input, { ...init, signal });
   } catch (cause) {
     // Reads as a lost connection everywhere errors are shown; the caller's own abort stays one.
+    // Marked as an abort so that the client does not wait the time limit out again in retries.
     if (timer.signal.aborted && !init.signal?.aborted) {
-      throw new TypeError(`Failed to fetch: no answer within ${limit / 1000} s`);
+      throw Object.assign(new TypeError(`Failed to fetch: no answer within ${limit / 1000} s`), { code: 'ABORT_ERR' });
     }
     throw cause;
   } finally {
