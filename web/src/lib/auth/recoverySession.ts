@@ -2,7 +2,6 @@
 // fragment, or a recovery token handed over by the desktop program's link), else a session
 // that already exists. The link's tokens come first, so that a link opened while another
 // account is signed in changes the password of the account the link was sent to.
-import { replaceState } from '$app/navigation';
 import { backendClient } from '$lib/session/backendClient';
 import { error as logError } from '$lib/helpers/logger';
 
@@ -43,5 +42,7 @@ export function removeTokensFromAddress(url: URL): void {
   const clean = new URL(url.href);
   clean.hash = '';
   for (const key of ['token', 'token_hash', 'type', 'code']) clean.searchParams.delete(key);
-  if (clean.href !== url.href) replaceState(clean, {});
+  // The router's own entry state is kept; the page is opened before the router has finished
+  // starting, so its shallow-routing helper is not available yet.
+  if (clean.href !== url.href) history.replaceState(history.state, '', clean.href);
 }

@@ -154,7 +154,9 @@ export const authStore = {
   async signIn(email: string, password: string) {
     const { data, error } = await backendClient.auth.signInWithPassword({ email, password });
     if (error) throw error;
-    const schoolId = metadataSchoolId(data.user);
+    // The school's consent decides whether the sign-in is reported; an account whose metadata
+    // does not name its school is looked up (the same read the session notice starts).
+    const schoolId = metadataSchoolId(data.user) ?? (data.user ? (await lookupAppUser(data.user.id)).schoolId : null);
     if (schoolId) await loadAnalyticsConsent(schoolId);
     await trackEvent('user_login', { auth_method: 'password' });
     return data;
