@@ -3,7 +3,11 @@
 #include "assets/asset_table.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/backend_trust.hpp"
+<<<<<<< HEAD
 #include "shell/context_menu.hpp"
+=======
+#include "shell/close_guard.hpp"
+>>>>>>> main
 #include "shell/downloads.hpp"
 #include "shell/ipc_channel.hpp"
 #include "shell/navigation_policy.hpp"
@@ -94,6 +98,7 @@ WebWindow create_main_window(const WebWindowOptions& options) {
   remove_after_first_load(view, placeholder);
   gtk_container_add(GTK_CONTAINER(layers), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
+  install_close_guard(window, view);
 
   // The page may call the backend as soon as it runs: its certificate is trusted first.
   trust_probed_certificate(context, backend_certificate);

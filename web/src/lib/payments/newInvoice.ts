@@ -59,10 +59,19 @@ export function newInvoiceProblem(form: NewInvoiceCheck): string | null {
   if (form.enrollmentChoiceMissing) return 'Selectați înscrierea pentru care se creează structura de plată.';
   if (!form.categoryId) return 'Selectați o categorie';
   if (!form.presetId) return 'Selectați un preset de plată';
-  if (!form.discountType) return null;
-  const value = Number(form.discountValue ?? 0);
+  return discountProblem(form.basePrice, form.discountType, form.discountValue);
+}
+
+/**
+ * Why a discount cannot be given, or null: a value that is not a number, below 0, a percentage
+ * above 100 or a fixed sum above the base price (the backend refuses the same).
+ */
+export function discountProblem(basePrice: number, discountType: NewInvoiceDiscount, discountValue: number | null): string | null {
+  if (!discountType) return null;
+  const value = Number(discountValue ?? 0);
+  if (!Number.isFinite(value)) return 'Introduceți o valoare validă a reducerii';
   if (value < 0) return 'Discountul nu poate fi negativ';
-  if (form.discountType === 'fixed' && toBani(value) > toBani(form.basePrice)) return 'Discountul nu poate depăși prețul de bază';
-  if (form.discountType === 'percent' && toBani(value) > 10000) return 'Discountul procentual nu poate depăși 100%';
+  if (discountType === 'fixed' && toBani(value) > toBani(basePrice)) return 'Discountul nu poate depăși prețul de bază';
+  if (discountType === 'percent' && toBani(value) > 10000) return 'Discountul procentual nu poate depăși 100%';
   return null;
 }

@@ -157,7 +157,7 @@ export const policySections: PolicySection[] = [
         items: [
           'datele contului: cât timp școala folosește aplicația; un cont dezactivat nu mai are acces, dar rămâne în evidențele școlii;',
           'datele cursanților: atât cât cere legea (cel puțin 5 ani pentru evidențele școlii);',
-          `datele de analiză: până când administratorul școlii cere ștergerea lor din ${settingsPath}, care le șterge imediat;`,
+          `datele de analiză: cel mult 2 ani; administratorul școlii le poate șterge oricând din ${settingsPath};`,
           'rapoartele de eroare: nu sunt colectate în prezent.'
         ]
       }

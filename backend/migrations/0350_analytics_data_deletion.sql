@@ -1,7 +1,6 @@
--- A school's request to delete the usage data collected about it. The events
--- carry only the SHA-256 of the school's id, so they are found by that hash;
--- they are deleted at once, both consents are turned off, and the request is
--- recorded with the number of events removed.
+-- A school's request to delete the usage data collected about it, recorded
+-- with the number of events removed. The procedure's body lives in
+-- backend/procedures/analytics.sql; this first body is replaced by it.
 
 CREATE TABLE public.analytics_deletion_requests (
   id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
@@ -22,7 +21,7 @@ BEGIN
     PERFORM public.refuse('Doar administratorul școlii poate cere ștergerea datelor.');
   END IF;
   DELETE FROM analytics.events
-   WHERE props->>'school_id_hash' = encode(sha256(convert_to(p_school_id::text, 'UTF8')), 'hex');
+   WHERE school_id_hash = encode(sha256(convert_to(p_school_id::text, 'UTF8')), 'hex');
   GET DIAGNOSTICS removed = ROW_COUNT;
   INSERT INTO public.school_analytics_consent AS c
     (school_id, analytics_enabled, error_reporting_enabled, last_consent_date, updated_by, updated_at)
