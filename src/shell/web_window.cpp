@@ -3,11 +3,8 @@
 #include "assets/asset_table.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/backend_trust.hpp"
-<<<<<<< HEAD
-#include "shell/context_menu.hpp"
-=======
 #include "shell/close_guard.hpp"
->>>>>>> main
+#include "shell/context_menu.hpp"
 #include "shell/downloads.hpp"
 #include "shell/ipc_channel.hpp"
 #include "shell/navigation_policy.hpp"
