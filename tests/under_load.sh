@@ -24,8 +24,13 @@ done
 
 # The burner: 2 x cores busy loops, each ending by itself after an hour at most, all ended here.
 burners=()
-stop_burners() { ((${#burners[@]})) && kill "${burners[@]}" 2>/dev/null; wait 2>/dev/null || true; }
-trap stop_burners EXIT
+current=""
+stop() {
+  [[ -n $current ]] && kill "$current" 2>/dev/null
+  ((${#burners[@]})) && kill "${burners[@]}" 2>/dev/null
+  wait 2>/dev/null || true
+}
+trap stop EXIT
 for _ in $(seq 1 $((2 * $(nproc)))); do
   timeout 3600 sh -c 'while :; do :; done' &
   burners+=($!)
@@ -36,8 +41,13 @@ failed=0
 for name in "$@"; do
   for run in $(seq 1 "$runs"); do
     started=$SECONDS
-    if SARVELIN_SOURCE_DIR=$src SARVELIN_BUILD_DIR=$build bash "$src/tests/integration/$name.sh" \
-         > "$logs/$name.$run.log" 2>&1; then
+    SARVELIN_SOURCE_DIR=$src SARVELIN_BUILD_DIR=$build bash "$src/tests/integration/$name.sh" \
+      > "$logs/$name.$run.log" 2>&1 &
+    current=$!
+    status=0
+    wait "$current" || status=$?
+    current=""
+    if ((status == 0)); then
       echo "$name run $run/$runs: passed ($((SECONDS - started)) s)"
     else
       echo "$name run $run/$runs: FAILED ($((SECONDS - started)) s)"

@@ -14,6 +14,8 @@ scratch=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT
 export HOME=$scratch XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
 export SARVELIN_EXTRA_CA_FILE=$BACKEND_CA
+# The page's console goes to the application's log, which a failure prints.
+export SARVELIN_WEB_CONSOLE=1
 fail() {
   echo "FAIL: $*"
   echo "== page text"; [[ -n $win ]] && page_text

@@ -75,6 +75,8 @@ export SARVELIN_UPDATE_ENDPOINT=https://127.0.0.1:$port/current/latest.json
 SARVELIN_UPDATE_PUBKEY=$(base64 -w0 "$scratch/release.pub")
 export SARVELIN_UPDATE_PUBKEY
 export SARVELIN_INSTALL_DIR=$scratch/installed/sarvelin
+# The page's console goes to the application's log, which a failure prints.
+export SARVELIN_WEB_CONSOLE=1
 
 "$build/sarvelin" > "$scratch/app.log" 2>&1 &
 win=$(window_id) || fail "the window did not open"

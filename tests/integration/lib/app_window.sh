@@ -133,11 +133,29 @@ type_visible_field() {
 
 # type_sign_in LOGIN PASSWORD: into the shown sign-in form, typed like a person, then submitted.
 # The login is read back before going on. The engine copies nothing out of a password field, so
-# the password is checked by its effect: the menu of the signed-in pages shows.
+# the password is checked by its effect: the menu of the signed-in pages shows. While the form
+# still stands idle (its button reads "Autentificare", not "Se autentifică...") 15 s after the
+# sign-in was sent, the keys did not all arrive: both fields are typed again, three times at most.
 type_sign_in() {
-  type_visible_field 640 380 "$1" || return 1
-  xdotool key Tab
-  xdotool type --delay 20 "$2"
-  xdotool key Return
-  wait_for_text '^Cursanți$' || { echo "the signed-in pages did not show after the sign-in was sent"; return 1; }
+  local attempt deadline retype_at text
+  for attempt in 1 2 3; do
+    type_visible_field 640 380 "$1" || return 1
+    xdotool key Tab
+    xdotool type --delay 20 "$2"
+    xdotool key Return
+    deadline=$((SECONDS + 90)) retype_at=$((SECONDS + 15))
+    while ((SECONDS < deadline)); do
+      text=$(page_text)
+      grep -qx 'Cursanți' <<<"$text" && return 0
+      if ((SECONDS >= retype_at)) && grep -qx 'Autentificare' <<<"$text"; then
+        echo "attempt $attempt: the sign-in form still stood after the sign-in was sent; it showed:"
+        sed 's/^/    /' <<<"$text"
+        continue 2
+      fi
+      sleep 0.5
+    done
+    echo "the signed-in pages did not show after the sign-in was sent"
+    return 1
+  done
+  return 1
 }
