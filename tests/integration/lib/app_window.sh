@@ -29,13 +29,19 @@ window_id() {
 }
 
 # copied KEYS...: presses KEYS (which end in a copy) and prints what reached the clipboard, or
-# nothing when nothing did within 5 s. The clipboard holds a marker of ours first, so an
-# earlier copy is never taken for this one.
+# nothing when nothing did within 15 s. The clipboard holds a marker of ours first (xclip claims
+# it from a background process, so the keys wait until it reads back), and an earlier copy is
+# never taken for this one.
 copied() {
   local marker="(nothing copied $RANDOM$RANDOM)" text deadline
   printf '%s' "$marker" | xclip -i -selection clipboard >/dev/null 2>&1
+  deadline=$((SECONDS + 10))
+  until [[ $(timeout 5 xclip -o -selection clipboard 2>/dev/null) == "$marker" ]]; do
+    ((SECONDS < deadline)) || { echo "the clipboard did not take a marker" >&2; return 0; }
+    sleep 0.05
+  done
   xdotool key "$@"
-  deadline=$((SECONDS + 5))
+  deadline=$((SECONDS + 15))
   while ((SECONDS < deadline)); do
     text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
     if [[ -n $text && $text != "$marker" ]]; then printf '%s\n' "$text"; return 0; fi

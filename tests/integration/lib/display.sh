@@ -18,7 +18,14 @@ own_display() {
     rm -rf "$dir"
     exit 1
   fi
-  DISPLAY=:$(head -1 "$dir/display") bash "$0" "$@" || status=$?
+  # The script ends with this one (a test runner's timeout stops this process).
+  DISPLAY=:$(head -1 "$dir/display") bash "$0" "$@" &
+  local script=$!
+  trap 'kill "$script" 2>/dev/null' TERM INT
+  wait "$script" || status=$?
+  # After a stop, the script's own clean-up runs before the display goes.
+  wait "$script" 2>/dev/null || true
+  trap - TERM INT
   kill "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true
   rm -rf "$dir"
