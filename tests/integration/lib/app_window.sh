@@ -28,6 +28,18 @@ window_id() {
   return 1
 }
 
+# page_result LOG KEY: waits up to 60 s for the test page's line "RESULT ["KEY",VALUE]" in LOG
+# (the page's console, with SARVELIN_WEB_CONSOLE set); prints VALUE.
+page_result() {
+  for _ in $(seq 1 300); do
+    local line
+    line=$(grep -o "RESULT \[\"$2\",.*\]" "$1" 2>/dev/null | tail -1 || true)
+    if [[ -n $line ]]; then line=${line#RESULT \[\"$2\",}; echo "${line%]}"; return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+
 # copied KEYS...: presses KEYS (which end in a copy) and prints what reached the clipboard, or
 # nothing when nothing did within 15 s. The clipboard holds a marker of ours first (xclip claims
 # it from a background process, so the keys wait until it reads back), and an earlier copy is
