@@ -8,7 +8,9 @@
 set -euo pipefail
 build=${SARVELIN_BUILD_DIR:?}
 here=$(cd "$(dirname "$0")" && pwd)
-if [[ -z "${DISPLAY:-}" ]]; then exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"; fi
+# shellcheck source=lib/display.sh
+source "$here/lib/display.sh"
+own_display "$@"
 # shellcheck source=lib/app_window.sh
 source "$here/lib/app_window.sh"
 
