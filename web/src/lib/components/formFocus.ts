@@ -8,3 +8,12 @@ export async function focusFirstInvalid(form: HTMLElement | null | undefined): P
   field.scrollIntoView({ block: 'center' });
   field.focus({ preventScroll: true });
 }
+
+/** Brings one field into view and focuses it (a refusal shown above the fields names it). */
+export async function focusField(id: string): Promise<void> {
+  await tick();
+  const field = document.getElementById(id);
+  if (!field) return;
+  field.scrollIntoView({ block: 'center' });
+  field.focus({ preventScroll: true });
+}
