@@ -1,6 +1,8 @@
 // Enrolments: a student's training in one service. Every operation answers a pair of data and
 // error instead of throwing (the withdrawal preview excepted); changes are audited after
 // they have succeeded.
+// Every change of money owed or paid drops the home page's figures, wherever it is made.
+import { invalidateDashboardCache } from './dashboard';
 import { backendClient } from '$lib/session/backendClient';
 import { getCurrentAppUserId } from '$lib/session/appUser';
 import { writeAuditLog } from '$lib/session/audit';
@@ -244,6 +246,7 @@ export function withdrawEnrollment(
       p_reason: reason
     });
     if (error) throw procedureError(error);
+    invalidateDashboardCache();
     return data as { cancelled_total: number };
   });
 }
@@ -252,6 +255,7 @@ export function undoWithdrawal(enrollmentId: string): Promise<Result<{ restored_
   return attempt('undoWithdrawal', async () => {
     const { data, error } = await backendClient.rpc('undo_enrollment_withdrawal', { p_enrollment_id: enrollmentId });
     if (error) throw procedureError(error);
+    invalidateDashboardCache();
     return data as { restored_total: number };
   });
 }
