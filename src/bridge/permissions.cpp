@@ -63,7 +63,9 @@ Capability build_capability() {
                       "resolve_directory"}),
       plugin("process", {"restart"}),
       plugin("resources", {"close"}),
-      plugin("shell", {"execute", "open"}),
+      // The converter is run by the document commands alone, with arguments of
+      // their own: the page may not start it (or any program) itself.
+      plugin("shell", {"open"}),
       plugin("sql", {"close", "execute", "load", "select"}),
       plugin("tray", {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
                       "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path",

@@ -9,6 +9,7 @@
 #include "bridge/command.hpp"
 #include "documents/text_utils.hpp"
 #include "platform/safe_path.hpp"
+#include "platform/user_dirs.hpp"
 
 namespace sarvelin::documents {
 namespace fs = std::filesystem;
@@ -48,30 +49,19 @@ fs::path get_student_docs_dir(const app::AppEnv& env, const std::string& student
                  "Failed to create student documents directory: ");
 }
 
-fs::path get_downloads_dir(const app::AppEnv& env) {
-  if (env.downloads_dir.empty()) throw bridge::CommandError("Could not find Downloads folder");
-  std::error_code ec;
-  fs::create_directories(env.downloads_dir, ec);
-  if (ec) throw bridge::CommandError("Could not find Downloads folder");
-  return env.downloads_dir;
-}
-
 fs::path validate_file_path(const std::string& input, const app::AppEnv& env) {
   if (input.find("..") != std::string::npos) throw bridge::CommandError("Invalid file path: path traversal detected");
   std::error_code ec;
   const fs::path canonical = fs::canonical(input, ec);
   if (ec) throw bridge::CommandError("Invalid file path: " + ec.message());
-  for (const auto& root : {env.data_dir, env.downloads_dir}) {
+  std::vector<fs::path> roots = {env.data_dir};
+  for (const auto& folder : platform::download_folder_choices(env.downloads_dir)) roots.push_back(folder);
+  for (const auto& root : roots) {
     if (root.empty()) continue;
     const fs::path canonical_root = fs::canonical(root, ec);
     if (!ec && platform::is_inside(canonical, canonical_root)) return canonical;
   }
   throw bridge::CommandError("File path is outside allowed directories");
-}
-
-bool is_safe_download_name(std::string_view name) {
-  return name.find("..") == std::string_view::npos &&
-         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
 }  // namespace sarvelin::documents

@@ -1,5 +1,5 @@
-// The document folders under the application data folder, the user's
-// Downloads folder, and the one check for file paths that come from the page.
+// The document folders under the application data folder, and the one check
+// for file paths that come from the page.
 #pragma once
 
 #include <filesystem>
@@ -17,15 +17,11 @@ namespace sarvelin::documents {
 std::filesystem::path get_documents_dir(const app::AppEnv& env);
 std::filesystem::path get_templates_dir(const app::AppEnv& env);
 std::filesystem::path get_student_docs_dir(const app::AppEnv& env, const std::string& student_id);
-std::filesystem::path get_downloads_dir(const app::AppEnv& env);
 
 // A path from the page: no "..", made canonical (so the file must exist), and
-// inside the data folder or the Downloads folder. Returns the canonical path;
-// throws bridge::CommandError otherwise.
+// inside the data folder or a download folder (never the whole home folder,
+// see platform::download_folder_choices). Returns the canonical path; throws
+// bridge::CommandError otherwise.
 std::filesystem::path validate_file_path(const std::string& input, const app::AppEnv& env);
-
-// A file name written into Downloads: no "..", "/", "\" or NUL.
-bool is_safe_download_name(std::string_view name);
-
 
 }  // namespace sarvelin::documents

@@ -5,20 +5,24 @@
 
 #include "core/base64.hpp"
 #include "documents/document_dirs.hpp"
+#include "documents/download_files.hpp"
 #include "documents/html_to_pdf/converter.hpp"
 #include "documents/text_utils.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/child_process.hpp"
+#include "platform/file_bytes.hpp"
 
 namespace sarvelin::documents {
 namespace fs = std::filesystem;
 namespace {
 
+// The file is in place when the opener fails: the message names it, so that
+// the user can be told where it is.
 void open_or_fail(const fs::path& path, const std::string& message) {
   try {
     platform::open_with_default_app(path.native());
   } catch (const std::exception& e) {
-    throw bridge::CommandError(message + e.what());
+    throw bridge::CommandError(message + path_text(path) + ": " + e.what());
   }
 }
 
@@ -31,32 +35,31 @@ Json generate_pdf_from_html(const bridge::Args& args, const app::AppEnv& env) {
   const auto template_name = args.get<std::string>("templateFilename");
   const auto output_name = args.get<json_reader::PathText>("outputFilename").text;
   const fs::path downloads = get_downloads_dir(env);
-  if (!is_safe_download_name(output_name)) throw bridge::CommandError("Invalid output filename");
-  const fs::path output = downloads / output_name;
-  html_to_pdf::html_to_pdf(html, output,
-                           template_name == "caiet-cursant.html" ? html_to_pdf::Orientation::Landscape
-                                                                 : html_to_pdf::Orientation::Portrait);
+  const auto name = download_file_name(output_name);
+  if (!name) throw bridge::CommandError("Invalid output filename");
+  const std::string pdf = html_to_pdf::html_to_pdf_bytes(
+      html, template_name == "caiet-cursant.html" ? html_to_pdf::Orientation::Landscape
+                                                  : html_to_pdf::Orientation::Portrait);
+  if (!is_pdf(pdf)) throw bridge::CommandError("Failed to write PDF file: the converter's output is not a PDF");
+  const fs::path output = store_in_downloads(downloads, *name, pdf, "Failed to write PDF file: ");
   open_or_fail(output, "Failed to open PDF: ");
   return path_text(output);
 }
 
 Json save_and_open_pdf(const bridge::Args& args, const app::AppEnv& env) {
   const auto encoded = args.get<std::string>("pdfBase64");
-  const auto name = args.get<json_reader::PathText>("filename").text;
+  const auto requested = args.get<json_reader::PathText>("filename").text;
   std::string bytes;
   try {
     bytes = decode_base64(encoded);
   } catch (const std::exception& e) {
     throw bridge::CommandError(std::string("Failed to decode base64: ") + e.what());
   }
+  if (!is_pdf(bytes)) throw bridge::CommandError("Invalid PDF data: the bytes do not begin with %PDF-");
   const fs::path downloads = get_downloads_dir(env);
-  if (!is_safe_download_name(name)) throw bridge::CommandError("Invalid filename");
-  const fs::path output = downloads / name;
-  try {
-    platform::write_file_atomically(output, bytes);
-  } catch (const std::system_error& e) {
-    throw bridge::CommandError("Failed to write PDF to Downloads: " + e.code().message());
-  }
+  const auto name = download_file_name(requested);
+  if (!name) throw bridge::CommandError("Invalid filename");
+  const fs::path output = store_in_downloads(downloads, *name, bytes, "Failed to write PDF to Downloads: ");
   open_or_fail(output, "Failed to open PDF: ");
   return path_text(output);
 }
@@ -71,26 +74,19 @@ Json download_document(const bridge::Args& args, const app::AppEnv& env) {
   const fs::path source = validate_file_path(file_path(args), env);
   std::error_code ec;
   if (!fs::exists(source, ec)) throw bridge::CommandError("Source file does not exist: " + path_text(source));
-  const fs::path name = source.filename();
-  if (name.empty()) throw bridge::CommandError("Could not extract filename from path");
-  const fs::path target = get_downloads_dir(env) / name;
-  // Already the file in Downloads: copying it onto itself would empty it.
-  if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) return path_text(target);
-  // Copied beside the target, then renamed over it: a failed copy never leaves
-  // half a file, and a link planted under the name is replaced, not followed.
-  const fs::path temp = target.parent_path() / ("." + name.native() + "." + uuid_v4() + ".part");
-  if (!fs::copy_file(source, temp, ec) || ec) {
-    const std::string cause = ec ? ec.message() : "nothing was copied";
-    fs::remove(temp, ec);
-    throw bridge::CommandError("Failed to copy file to Downloads: " + cause);
+  const auto name = download_file_name(source.filename().native());
+  if (!name) throw bridge::CommandError("Could not extract filename from path");
+  const fs::path downloads = get_downloads_dir(env);
+  // Already a file of the download folder: it stays as it is.
+  if (fs::equivalent(source.parent_path(), downloads, ec)) return path_text(source);
+  std::string bytes;
+  try {
+    bytes = platform::read_file_bytes(source);
+  } catch (const std::system_error& e) {
+    throw bridge::CommandError("Failed to copy file to Downloads: " + e.code().message());
   }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    const std::string cause = ec.message();
-    fs::remove(temp, ec);
-    throw bridge::CommandError("Failed to copy file to Downloads: " + cause);
-  }
-  return path_text(target);
+  if (!is_pdf(bytes)) throw bridge::CommandError("Source file is not a PDF: " + path_text(source));
+  return path_text(store_in_downloads(downloads, *name, bytes, "Failed to copy file to Downloads: "));
 }
 
 Json print_document(const bridge::Args& args, const app::AppEnv& env) {

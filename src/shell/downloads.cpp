@@ -1,19 +1,27 @@
 #include "shell/downloads.hpp"
 
 #include "core/log.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/user_dirs.hpp"
 
 namespace sarvelin::shell {
 namespace fs = std::filesystem;
 namespace {
 
 gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer data) {
-  const auto* folder = static_cast<const fs::path*>(data);
-  std::error_code ec;
-  fs::create_directories(*folder, ec);
+  const auto* configured = static_cast<const fs::path*>(data);
+  fs::path folder;
+  try {
+    folder = platform::ready_downloads_dir(*configured);
+  } catch (const std::exception& e) {
+    log::warn("shell::downloads", e.what());
+    webkit_download_cancel(download);
+    return TRUE;
+  }
   // Only the last part of the suggested name: a page cannot aim outside the folder.
   std::string name = fs::path(suggested ? suggested : "").filename().string();
   if (name.empty() || name == "." || name == "..") name = "descarcare";
-  const fs::path target = free_file_name(*folder, name);
+  const fs::path target = free_file_name(folder, name);
   gchar* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
   if (uri == nullptr) {
     webkit_download_cancel(download);
@@ -37,11 +45,10 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
 }  // namespace
 
 fs::path free_file_name(const fs::path& folder, const std::string& suggested) {
-  const fs::path base(suggested);
-  fs::path candidate = folder / base;
+  fs::path candidate = folder / suggested;
   std::error_code ec;
   for (int n = 1; fs::exists(candidate, ec) || fs::is_symlink(candidate, ec); ++n)
-    candidate = folder / (base.stem().string() + " (" + std::to_string(n) + ")" + base.extension().string());
+    candidate = folder / platform::numbered_name(suggested, n);
   return candidate;
 }
 

@@ -3,6 +3,7 @@
 #include "assets/asset_table.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/backend_trust.hpp"
+#include "shell/close_guard.hpp"
 #include "shell/downloads.hpp"
 #include "shell/ipc_channel.hpp"
 #include "shell/navigation_policy.hpp"
@@ -92,6 +93,7 @@ WebWindow create_main_window(const WebWindowOptions& options) {
   remove_after_first_load(view, placeholder);
   gtk_container_add(GTK_CONTAINER(layers), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
+  install_close_guard(window, view);
 
   // The page may call the backend as soon as it runs: its certificate is trusted first.
   trust_probed_certificate(context, backend_certificate);

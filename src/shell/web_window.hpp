@@ -28,7 +28,8 @@ struct WebWindowOptions {
   EventHub& events;
 };
 
-// Creates, shows and starts loading the window. Closing it quits the main loop.
+// Creates, shows and starts loading the window. Closing it (once the page
+// agrees, see close_guard.hpp) quits the main loop.
 WebWindow create_main_window(const WebWindowOptions& options);
 
 }  // namespace sarvelin::shell

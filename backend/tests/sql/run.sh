@@ -1,7 +1,8 @@
 #!/bin/bash
 # Runs the database tests: a throwaway PostgreSQL cluster (unix socket only,
-# removed afterwards), every migration applied in order to an empty database,
-# then the pgTAP files and the concurrency checks.
+# removed afterwards), an empty database brought up to date by the backend's
+# own runner (backend/migrate), then the pgTAP files, the concurrency checks
+# and the runner's upgrade of an existing database.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -31,12 +32,11 @@ as_db_owner "$pg_bin/pg_ctl" -D "$work/data" -l "$work/server.log" -w \
 export PGHOST="$work" PGPORT=5432 PGUSER=postgres PGDATABASE=sarvelin_test
 psql_run() { psql -X -q -v ON_ERROR_STOP=1 "$@"; }
 psql_run -d postgres -c "CREATE DATABASE sarvelin_test"
-for migration in "$source_dir"/backend/migrations/*.sql; do
-  psql_run -f "$migration" >/dev/null || { echo "migration failed: $(basename "$migration")" >&2; exit 1; }
-done
+"$source_dir/backend/migrate" 2>"$work/migrate.log" || { cat "$work/migrate.log" >&2; exit 1; }
 psql_run -f "$here/helpers.sql" >/dev/null
 
 status=0
 pg_prove --failures "$here"/*.test.sql || status=1
 "$here/concurrency.sh" || status=1
+"$here/upgrade.sh" || status=1
 exit $status

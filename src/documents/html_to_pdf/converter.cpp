@@ -16,6 +16,7 @@
 #include "documents/text_utils.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/child_process.hpp"
+#include "platform/file_bytes.hpp"
 
 namespace sarvelin::documents::html_to_pdf {
 namespace fs = std::filesystem;
@@ -139,14 +140,6 @@ class ConversionFolder {
   fs::path html_path_;
 };
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::system_error(errno != 0 ? errno : EIO, std::generic_category());
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 }  // namespace
 
 std::vector<std::string> converter_options(Orientation orientation, const fs::path& readable_folder) {
@@ -224,18 +217,27 @@ std::string with_true_scale(const std::string& html) {
   return kTrueScaleStyle + html;
 }
 
-void html_to_pdf(const std::string& html, const fs::path& pdf_path, Orientation orientation) {
-  if (!is_valid_utf8(pdf_path.native())) throw bridge::CommandError("Invalid output path");
+std::string html_to_pdf_bytes(const std::string& html, Orientation orientation) {
   ConversionFolder folder(with_true_scale(html));
   run_wkhtmltopdf_sidecar(converter_options(orientation, folder.page_folder()), folder.html_path(),
                           folder.pdf_path(), folder.converter_environment());
   std::error_code ec;
   if (!fs::exists(folder.pdf_path(), ec))
     throw bridge::CommandError("PDF generation completed but output file was not created");
+  try {
+    return platform::read_file_bytes(folder.pdf_path());
+  } catch (const std::system_error& e) {
+    throw bridge::CommandError("Failed to write PDF file: " + error_text(e.code().value()));
+  }
+}
+
+void html_to_pdf(const std::string& html, const fs::path& pdf_path, Orientation orientation) {
+  if (!is_valid_utf8(pdf_path.native())) throw bridge::CommandError("Invalid output path");
+  const std::string pdf = html_to_pdf_bytes(html, orientation);
   // Whole or not at all, and a link planted at the name is replaced, never
   // written through.
   try {
-    platform::write_file_atomically(pdf_path, read_file(folder.pdf_path()));
+    platform::write_file_atomically(pdf_path, pdf);
   } catch (const std::system_error& e) {
     throw bridge::CommandError("Failed to write PDF file: " + error_text(e.code().value()));
   }

@@ -32,9 +32,11 @@ void run_wkhtmltopdf_sidecar(const std::vector<std::string>& options, const std:
 
 // Writes the HTML to a private temporary folder of this conversion, converts
 // it there (the converter keeps its caches there too), always removes that
-// folder, and puts the PDF in place at `pdf_path` only after a successful
-// conversion, replacing the file (or link) of that name whole. Throws
-// bridge::CommandError.
+// folder, and answers the PDF's bytes. Throws bridge::CommandError.
+std::string html_to_pdf_bytes(const std::string& html, Orientation orientation = Orientation::Portrait);
+
+// The same, with the PDF put in place at `pdf_path` only after a successful
+// conversion, replacing the file (or link) of that name whole.
 void html_to_pdf(const std::string& html, const std::filesystem::path& pdf_path,
                  Orientation orientation = Orientation::Portrait);
 inline void html_to_pdf_landscape(const std::string& html, const std::filesystem::path& pdf_path) {

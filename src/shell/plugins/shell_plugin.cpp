@@ -1,7 +1,5 @@
-// Opening addresses in the desktop's browser, and the converter as the only
-// program the page may start.
-#include <chrono>
-
+// Opening addresses in the desktop's browser. The page starts no program:
+// the converter is run by the document commands alone.
 #include "platform/child_process.hpp"
 #include "shell/plugins/plugin_host.hpp"
 
@@ -32,36 +30,6 @@ void register_shell_plugin(PluginHost& host) {
       try {
         platform::open_with_default_app(path);
         responder(bridge::CommandOutcome::success(nullptr));
-      } catch (const std::exception& e) {
-        responder(bridge::CommandOutcome::failure(e.what()));
-      }
-    });
-  });
-
-  host.bridge.register_plugin("plugin:shell|execute", [&host](bridge::Invocation& inv) {
-    std::string program;
-    bool sidecar = false;
-    std::vector<std::string> args;
-    try {
-      bridge::Args a(inv.command, inv.args);
-      program = a.get<std::string>("program");
-      sidecar = a.get<std::optional<bool>>("sidecar").value_or(false);
-      args = a.get<std::optional<std::vector<std::string>>>("args").value_or(std::vector<std::string>{});
-    } catch (const std::exception& e) {
-      refuse(inv, e.what());
-      return;
-    }
-    if (program != "wkhtmltopdf" || !sidecar) {
-      refuse(inv, "program not allowed on the configured shell scope: " + program);
-      return;
-    }
-    args.insert(args.begin(), "wkhtmltopdf");
-    host.pool.post([args, responder = std::move(inv.respond)]() {
-      try {
-        auto r = platform::run_process(args, std::chrono::minutes(2));
-        responder(bridge::CommandOutcome::success(
-            {{"code", r.timed_out ? Json(nullptr) : Json(r.exit_code)}, {"signal", nullptr},
-             {"stdout", r.stdout_text}, {"stderr", r.stderr_text}}));
       } catch (const std::exception& e) {
         responder(bridge::CommandOutcome::failure(e.what()));
       }

@@ -1,7 +1,10 @@
 // The SQL bridge: SQLite databases by "sqlite:" URL, only inside the
 // application data folder. Statements come from the page by design; their
-// values are always bound.
+// values are always bound, and none may reach another file: attaching,
+// detaching, VACUUM INTO (which attaches its target), loading extensions and
+// moving the temporary files elsewhere are refused on every connection.
 #include <sqlite3.h>
+#include <strings.h>
 
 #include <map>
 #include <memory>
@@ -26,6 +29,36 @@ struct SqlState {
 };
 
 std::string sqlite_error(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+constexpr const char* kRefusedStatement =
+    "Statement refused: the local database may not open, create or load other files";
+
+// Set on the thread whose statement the authorizer refused, so that the
+// answer can say why rather than SQLite's bare "not authorized".
+thread_local bool statement_refused = false;
+
+int authorize(void*, int action, const char* first, const char* second, const char*, const char*) {
+  const bool reaches_a_file =
+      action == SQLITE_ATTACH || action == SQLITE_DETACH ||
+      (action == SQLITE_FUNCTION && second != nullptr && strcasecmp(second, "load_extension") == 0) ||
+      (action == SQLITE_PRAGMA && first != nullptr &&
+       (strcasecmp(first, "temp_store_directory") == 0 || strcasecmp(first, "data_store_directory") == 0));
+  if (!reaches_a_file) return SQLITE_OK;
+  statement_refused = true;
+  return SQLITE_DENY;
+}
+
+void confine_connection(sqlite3* db) {
+  if (sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr) != SQLITE_OK ||
+      sqlite3_set_authorizer(db, authorize, nullptr) != SQLITE_OK)
+    throw std::runtime_error(sqlite_error(db));
+  sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+}
+
+[[noreturn]] void statement_failed(sqlite3* db) {
+  if (statement_refused) throw std::runtime_error(kRefusedStatement);
+  throw std::runtime_error(sqlite_error(db));
+}
 
 std::filesystem::path database_path(const app::AppEnv& env, const std::string& url) {
   if (url.rfind("sqlite:", 0) != 0) throw std::runtime_error("unsupported database URL: " + url);
@@ -66,7 +99,8 @@ Json column_value(sqlite3_stmt* stmt, int i) {
 // Runs one statement; rows as objects when `rows` is given.
 void run_statement(sqlite3* db, const std::string& sql, const Json& values, Json* rows) {
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite_error(db));
+  statement_refused = false;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) statement_failed(db);
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
   bind_values(stmt, values);
   int rc;
@@ -76,7 +110,7 @@ void run_statement(sqlite3* db, const std::string& sql, const Json& values, Json
     for (int i = 0; i < sqlite3_column_count(stmt); ++i) row[sqlite3_column_name(stmt, i)] = column_value(stmt, i);
     rows->push_back(std::move(row));
   }
-  if (rc != SQLITE_DONE) throw std::runtime_error(sqlite_error(db));
+  if (rc != SQLITE_DONE) statement_failed(db);
 }
 
 }  // namespace
@@ -109,6 +143,7 @@ void register_sql_plugin(PluginHost& host) {
         if (sqlite3_open_v2(path.c_str(), &db->handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                             nullptr) != SQLITE_OK)
           throw std::runtime_error(sqlite_error(db->handle));
+        confine_connection(db->handle);
         state->open[url] = db;
       }
       return url;

@@ -23,6 +23,18 @@ window_id() {
   return 1
 }
 
+# page_result LOG KEY: waits up to 60 s for the test page's line "RESULT ["KEY",VALUE]" in LOG
+# (the page's console, with SARVELIN_WEB_CONSOLE set); prints VALUE.
+page_result() {
+  for _ in $(seq 1 300); do
+    local line
+    line=$(grep -o "RESULT \[\"$2\",.*\]" "$1" 2>/dev/null | tail -1 || true)
+    if [[ -n $line ]]; then line=${line#RESULT \[\"$2\",}; echo "${line%]}"; return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+
 # page_text: the page's whole text, copied as a person would: a click on a spot of window $win
 # that holds no control (the sidebar's empty middle, or the sign-in page's background), select
 # all, copy, read the clipboard.

@@ -51,10 +51,14 @@ TEST(CommandTable, RegistersTheTwentySixCommandsOnce) {
 
 TEST(Permissions, AllowListResolvesToTwelveCommandsAndTheirPluginGrants) {
   const auto& commands = bridge::allow_list().commands();
-  EXPECT_EQ(commands.size(), 120u);
+  // 12 application commands and 107 plugin commands: the page may not start
+  // the converter (or any program) through the shell plugin.
+  EXPECT_EQ(commands.size(), 119u);
   int app_commands = 0;
   for (const auto& c : commands) app_commands += c.rfind("plugin:", 0) != 0;
   EXPECT_EQ(app_commands, 12);
+  EXPECT_EQ(commands.count("plugin:shell|execute"), 0u);
+  EXPECT_EQ(commands.count("plugin:shell|open"), 1u);
 }
 
 TEST_F(BridgeFixture, RefusesBeforeDispatchAndDispatchesGrantedOrTrusted) {

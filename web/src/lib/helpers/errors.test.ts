@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { AuthApiError, AuthRetryableFetchError, AuthSessionMissingError, AuthWeakPasswordError } from '@supabase/supabase-js';
-import { isDuplicateCnpError, networkErrorMessage, sessionExpiredMessage, toUserMessage } from './errors';
+import { isDuplicateCnpError, networkErrorMessage, savedButNotOpenedPath, sessionExpiredMessage, toUserMessage } from './errors';
 
 const fallback = 'A apărut o eroare. Vă rugăm să încercați din nou.';
 
@@ -70,5 +70,33 @@ describe('toUserMessage', () => {
     expect(isDuplicateCnpError({ code: '23505', message: 'students_school_cnp_unique' })).toBe(true);
     expect(isDuplicateCnpError({ code: '23505', message: 'series_school_name_unique' })).toBe(false);
     expect(isDuplicateCnpError({ code: '23503', message: 'students_school_cnp_unique' })).toBe(false);
+  });
+
+  // The desktop commands' English error texts, as the bridge rejects with them.
+  it.each([
+    [
+      'saved, opener failed',
+      'Failed to open PDF: /home/ana/Descărcări/Chitanta_12.pdf: xdg-open: no method available for opening it',
+      'Documentul a fost salvat, dar nu a putut fi deschis automat: …/Descărcări/Chitanta_12.pdf'
+    ],
+    [
+      'a name holding ": "',
+      'Failed to open document: /d/documents/generated/s1/Contract: Pop.pdf: exit code 3',
+      'Documentul a fost salvat, dar nu a putut fi deschis automat: …/s1/Contract: Pop.pdf'
+    ],
+    ['no download folder', 'Could not find Downloads folder', 'Folderul Descărcări nu a fost găsit și nu a putut fi creat'],
+    ['not a PDF', 'Invalid PDF data: the bytes do not begin with %PDF-', 'Documentul primit nu este un PDF valid și nu a fost salvat'],
+    ['converter', 'wkhtmltopdf failed with exit code Some(1).\nStderr: boom\nStdout: ', 'Convertorul PDF nu a reușit să creeze documentul'],
+    ['updater key', 'Failed to initialize updater: no public key for update signatures is configured', 'Actualizările nu sunt configurate în această versiune a aplicației'],
+    ['refused by the window', 'Command plugin:shell|execute not allowed by ACL', 'Operația nu este permisă în această fereastră'],
+    ['unknown text', 'Something native went wrong', fallback]
+  ])('native: %s', (_name, error, message) => {
+    expect(toUserMessage(error)).toBe(message);
+  });
+
+  it('tells the saved path only for an opener failure', () => {
+    expect(savedButNotOpenedPath('Failed to open PDF: /x/Descărcări/A (2).pdf: exit code 4')).toBe('/x/Descărcări/A (2).pdf');
+    expect(savedButNotOpenedPath('Failed to write PDF to Downloads: No space left on device')).toBeNull();
+    expect(savedButNotOpenedPath(new Error('Failed to open PDF: /x/a.pdf: y'))).toBeNull();
   });
 });

@@ -100,7 +100,74 @@ export function isNetworkError(error: unknown): boolean {
   return typeof message === 'string' && networkPattern.test(message);
 }
 
+// The desktop shell's native commands fail with an English sentence, the cause after ": "
+// (a plain text, not an object). The user reads one Romanian sentence; the raw text is only
+// for the log.
+// The opener's failure names the file first, then the opener's reason: a PDF's name ends at
+// ".pdf: " even when it holds ": " itself.
+const notOpenedPatterns = [/^Failed to open (?:PDF|document): (\/.*?\.pdf): /is, /^Failed to open (?:PDF|document): (\/.*?): /s];
+
+/** The path of a file that a native command saved but could not hand to the opener; else null. */
+export function savedButNotOpenedPath(error: unknown): string | null {
+  if (typeof error !== 'string') return null;
+  for (const pattern of notOpenedPatterns) {
+    const path = pattern.exec(error)?.[1];
+    if (path) return path;
+  }
+  return null;
+}
+
+/** A long path shown by its folder and name only: "…/Descărcări/Contract.pdf". */
+export function shortPath(path: string): string {
+  const parts = path.split('/').filter((part) => part !== '');
+  return parts.length > 2 ? `…/${parts.slice(-2).join('/')}` : path;
+}
+
+export const savedButNotOpenedMessage = (path: string): string =>
+  `Documentul a fost salvat, dar nu a putut fi deschis automat: ${shortPath(path)}`;
+
+// In order: the first native text that starts with the prefix decides.
+const nativeMessages: ReadonlyArray<[string, string]> = [
+  ['Could not find Downloads folder', 'Folderul Descărcări nu a fost găsit și nu a putut fi creat'],
+  ['Invalid PDF data', 'Documentul primit nu este un PDF valid și nu a fost salvat'],
+  ['Failed to decode base64', 'Documentul primit nu este un PDF valid și nu a fost salvat'],
+  ['Source file is not a PDF', 'Fișierul nu este un document PDF și nu a fost copiat în Descărcări'],
+  ['Failed to write PDF to Downloads', 'Documentul nu a putut fi salvat în folderul Descărcări'],
+  ['Failed to copy file to Downloads', 'Documentul nu a putut fi copiat în folderul Descărcări'],
+  ['Invalid filename', 'Numele fișierului nu este valid'],
+  ['Invalid output filename', 'Numele fișierului nu este valid'],
+  ['Invalid file path: path traversal', 'Calea fișierului nu este validă'],
+  ['Invalid file path', 'Fișierul documentului nu mai există pe acest calculator'],
+  ['Source file does not exist', 'Fișierul documentului nu mai există pe acest calculator'],
+  ['File path is outside allowed directories', 'Fișierul nu se află într-un folder al aplicației'],
+  ['Unknown template', 'Șablonul documentului nu este disponibil în aplicație'],
+  ['wkhtmltopdf', 'Convertorul PDF nu a reușit să creeze documentul'],
+  ['Failed to execute wkhtmltopdf', 'Convertorul PDF nu a putut fi pornit'],
+  ['PDF generation completed but output file was not created', 'Convertorul PDF nu a reușit să creeze documentul'],
+  ['Failed to write PDF file', 'PDF-ul nu a putut fi scris pe disc'],
+  ['Failed to write temporary HTML file', 'Documentul nu a putut fi pregătit pentru conversie'],
+  ['Invalid output path', 'Numele fișierului nu este valid'],
+  ['Path traversal detected', 'Numele fișierului nu este valid'],
+  ['Failed to create', 'Folderul documentelor nu a putut fi creat'],
+  ['Failed to get app data directory', 'Folderul de date al aplicației nu a putut fi găsit'],
+  ['Failed to initialize updater', 'Actualizările nu sunt configurate în această versiune a aplicației'],
+  ['Failed to check for updates', 'Serverul de actualizări nu a putut fi contactat'],
+  ['Failed to install update', 'Actualizarea nu a putut fi instalată'],
+  ['No update available', 'Nu există nicio actualizare disponibilă']
+];
+
+const notAllowedPattern = /^Command \S+ not allowed by ACL$/;
+
+/** A native command's error text as one Romanian sentence; unknown texts give the fallback. */
+export function nativeErrorMessage(text: string, fallback: string = defaultErrorMessage): string {
+  const saved = savedButNotOpenedPath(text);
+  if (saved !== null) return savedButNotOpenedMessage(saved);
+  if (notAllowedPattern.test(text)) return 'Operația nu este permisă în această fereastră';
+  return nativeMessages.find(([prefix]) => text.startsWith(prefix))?.[1] ?? fallback;
+}
+
 export function toUserMessage(error: unknown, fallback: string = defaultErrorMessage): string {
+  if (typeof error === 'string') return nativeErrorMessage(error, fallback);
   if (!error || typeof error !== 'object') return fallback;
   const { code, message, details } = error as { code?: unknown; message?: unknown; details?: unknown };
   const text = typeof message === 'string' && message.trim() !== '' ? message : '';

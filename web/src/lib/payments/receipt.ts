@@ -3,6 +3,8 @@
 // student's documents with its snapshot.
 import { getCurrentAppUserId } from '$lib/session/appUser';
 import { error as logError } from '$lib/helpers/logger';
+import { savedButNotOpenedPath, toUserMessage } from '$lib/helpers/errors';
+import { whileDocumentWork } from '$lib/documents/documentWork';
 import {
   createDocumentSnapshot,
   desktopPlatformTag,
@@ -21,15 +23,31 @@ import { receiptFileName, receiptValues, type ReceiptInvoice, type ReceiptPaymen
 export const receiptTemplateFile = 'chitanta-plata.html';
 export const voidedReceiptMessage = 'Nu se poate emite chitanță pentru o plată anulată';
 
+export interface ReceiptOutcome {
+  /** Stored among the student's documents. */
+  saved: boolean;
+  /** Why the made receipt was not opened, in Romanian, with where it is; null when it was. */
+  notOpened: string | null;
+}
+
 /**
  * Produces the receipt of a valid payment and opens it; answers whether it was also stored among
- * the student's documents. Throws when no receipt file was produced.
+ * the student's documents. Throws when no receipt file was produced. Closing the window
+ * meanwhile asks first.
  */
-export async function issuePaymentReceipt(
+export function issuePaymentReceipt(
   schoolId: string,
   payment: ReceiptPayment & { student_id: string },
   invoice: ReceiptInvoice
-): Promise<{ saved: boolean }> {
+): Promise<ReceiptOutcome> {
+  return whileDocumentWork(() => issueAndStore(schoolId, payment, invoice));
+}
+
+async function issueAndStore(
+  schoolId: string,
+  payment: ReceiptPayment & { student_id: string },
+  invoice: ReceiptInvoice
+): Promise<ReceiptOutcome> {
   if (payment.voided_at) throw new Error(voidedReceiptMessage);
   const school: ReceiptSchool = await getSchool(schoolId);
   const values = receiptValues(school, payment, invoice);
@@ -37,8 +55,16 @@ export async function issuePaymentReceipt(
   const html = fillTemplate(template, values);
   const fileName = receiptFileName(payment);
   const desktop = isDesktopShell();
-  if (desktop) await nativeGeneratePdfFromHtml(html, receiptTemplateFile, fileName);
-  else await saveAndOpenPdf(await htmlToPdfBlob(html, { templatePath: receiptTemplateFile, outputFilename: fileName }), fileName);
+  // A receipt saved but not opened is still recorded; the failure is told with the outcome.
+  let notOpened: string | null = null;
+  try {
+    if (desktop) await nativeGeneratePdfFromHtml(html, receiptTemplateFile, fileName);
+    else await saveAndOpenPdf(await htmlToPdfBlob(html, { templatePath: receiptTemplateFile, outputFilename: fileName }), fileName);
+  } catch (caught) {
+    if (savedButNotOpenedPath(caught) === null) throw caught;
+    logError('The receipt could not be opened:', caught);
+    notOpened = toUserMessage(caught);
+  }
 
   try {
     const templateRow = await getReceiptTemplate();
@@ -67,9 +93,9 @@ export async function issuePaymentReceipt(
       generated_by: userId
     });
     if (error) throw error;
-    return { saved: true };
+    return { saved: true, notOpened };
   } catch (caught) {
     logError('Error saving receipt document record:', caught);
-    return { saved: false };
+    return { saved: false, notOpened };
   }
 }

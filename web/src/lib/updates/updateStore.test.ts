@@ -109,9 +109,17 @@ describe('check answers', () => {
       name: 'failed, manual',
       manual: true,
       answer: () => {
-        throw 'Failed to fetch the release manifest: timeout';
+        throw 'Failed to check for updates: Failed to fetch the release manifest: timeout';
       },
-      want: { phase: 'error', version: '', message: 'Verificarea a eșuat: Failed to fetch the release manifest: timeout' }
+      want: { phase: 'error', version: '', message: 'Verificarea a eșuat: Serverul de actualizări nu a putut fi contactat' }
+    },
+    {
+      name: 'no signing key, manual',
+      manual: true,
+      answer: () => {
+        throw 'Failed to initialize updater: no public key for update signatures is configured';
+      },
+      want: { phase: 'error', version: '', message: 'Verificarea a eșuat: Actualizările nu sunt configurate în această versiune a aplicației' }
     }
   ])('$name', async ({ manual, answer, want }) => {
     const store = makeStore(mockBridge({ check_for_updates: answer }));

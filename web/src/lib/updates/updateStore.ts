@@ -1,6 +1,7 @@
 // The web side of updating: drives the native check and install commands and holds what the
 // user sees. Built from its collaborators so that it can run against a stand-in bridge.
 import { get, writable, type Readable } from 'svelte/store';
+import { toUserMessage } from '$lib/helpers/errors';
 import { error as logError } from '$lib/helpers/logger';
 
 export type UpdatePhase = 'idle' | 'checking' | 'available' | 'up-to-date' | 'downloading' | 'error';
@@ -52,10 +53,6 @@ export const updateTexts = {
 
 const initialState = (): UpdateState => ({ phase: 'idle', version: '', message: '', manual: false });
 
-function errorText(cause: unknown): string {
-  return cause instanceof Error ? cause.message : String(cause);
-}
-
 export function createUpdateStore(deps: UpdateStoreDeps): UpdateStore {
   const state = writable<UpdateState>(initialState());
 
@@ -89,7 +86,7 @@ export function createUpdateStore(deps: UpdateStoreDeps): UpdateStore {
     } catch (cause) {
       logError('Update check failed:', cause);
       if (get(state).phase === 'downloading') return;
-      state.set({ phase: 'error', version: '', manual, message: manual ? updateTexts.checkFailed(errorText(cause)) : '' });
+      state.set({ phase: 'error', version: '', manual, message: manual ? updateTexts.checkFailed(toUserMessage(cause, 'Eroare necunoscută')) : '' });
     }
   }
 

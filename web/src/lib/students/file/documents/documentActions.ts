@@ -24,7 +24,8 @@ import {
   type SchoolDocumentData
 } from '$lib/documents';
 import { nativeGeneratePdfFromHtml } from '$lib/documents/nativeDocuments';
-import { toUserMessage } from '$lib/helpers/errors';
+import { whileDocumentWork } from '$lib/documents/documentWork';
+import { savedButNotOpenedMessage, savedButNotOpenedPath, toUserMessage } from '$lib/helpers/errors';
 import { error as logError, info as logInfo } from '$lib/helpers/logger';
 import { authStore } from '$lib/session/authStore';
 import { getCurrentAppUserId } from '$lib/session/appUser';
@@ -61,21 +62,13 @@ export interface HeldInvoices {
 /** A failure with the Romanian name of the step where it happened. */
 export class DocumentStepError extends Error {}
 
+/** Backend and native failures are read through the mapper (their raw text goes to the log); a renderer failure keeps its own text. */
 async function step<T>(what: string, work: () => Promise<T>): Promise<T> {
   try {
     return await work();
   } catch (caught) {
+    logError(`${what}:`, caught);
     throw new DocumentStepError(`${what}: ${toUserMessage(caught, caught instanceof Error ? caught.message : 'Eroare necunoscută')}`);
-  }
-}
-
-/** A native or renderer failure keeps its own text; a backend failure is read through the mapper. */
-async function rawStep<T>(what: string, work: () => Promise<T>): Promise<T> {
-  try {
-    return await work();
-  } catch (caught) {
-    const text = caught instanceof Error ? caught.message : typeof caught === 'string' ? caught : 'Eroare necunoscută';
-    throw new DocumentStepError(`${what}: ${text}`);
   }
 }
 
@@ -108,20 +101,32 @@ async function actorOrNull(): Promise<string | null> {
 }
 
 export interface GenerationOutcome {
-  /** The step after the PDF that failed, named in Romanian (the PDF itself was made and opened); null when all went well. */
+  /** The step after the PDF that failed, named in Romanian (the PDF itself was made); null when all went well. */
   recordError: string | null;
+  /** Why the made PDF was not opened (or downloaded), in Romanian, with where it is; null when it was. */
+  openError: string | null;
 }
 
 /**
  * Generates a document of the template for the enrolment (none: the general group), opens or
  * downloads it, and stores its row with the snapshot and its link to the enrolment. Throws a
- * DocumentStepError when no PDF was made; a failure after that comes back as recordError.
+ * DocumentStepError when no PDF was made; a failure after that comes back in the outcome.
+ * Closing the window meanwhile asks first.
  */
-export async function generateDocument(
+export function generateDocument(
   context: DocumentContext,
   template: DocumentTemplateRow,
   enrollment: EnrollmentView | null,
   onInvoicesRead: (read: HeldInvoices) => void = () => undefined
+): Promise<GenerationOutcome> {
+  return whileDocumentWork(() => generateAndStore(context, template, enrollment, onInvoicesRead));
+}
+
+async function generateAndStore(
+  context: DocumentContext,
+  template: DocumentTemplateRow,
+  enrollment: EnrollmentView | null,
+  onInvoicesRead: (read: HeldInvoices) => void
 ): Promise<GenerationOutcome> {
   const typeName = template.template_type?.name;
   const templateFile = templateFileOf(typeName);
@@ -141,7 +146,7 @@ export async function generateDocument(
   const invoice = invoiceRecord(invoices.invoices, invoices.installments, context.mainCategory?.base_price);
   const fileName = documentOutputFileName(student.last_name, student.first_name, typeName ?? '');
 
-  const templateText = await rawStep('Șablonul nu a putut fi încărcat', () => loadTemplate(templatePath));
+  const templateText = await step('Șablonul nu a putut fi încărcat', () => loadTemplate(templatePath));
   const records = { student: studentData, school, invoice, instructor, professor, registrationNumbers: plates };
   const map = buildDocumentDataMap(records);
   const snapshot = await createDocumentSnapshot(
@@ -151,13 +156,18 @@ export async function generateDocument(
     { platform: isDesktopShell() ? desktopPlatformTag : 'web', user_id: signedInAccountId() }
   );
 
-  const made = await rawStep('PDF-ul nu a putut fi generat', () =>
-    generateDocumentPdf(templatePath, fileName, records)
-  );
-  await rawStep('Documentul nu a putut fi deschis', async () => {
+  const made = await step('PDF-ul nu a putut fi generat', () => generateDocumentPdf(templatePath, fileName, records));
+  // The PDF exists from here on: a failed opening does not keep its record from being stored.
+  let openError: string | null = null;
+  try {
     if (made.blob) await downloadDocumentFile(made.filePath, made.blob);
     else await openDocument(made.filePath);
-  });
+  } catch (caught) {
+    logError('The generated document could not be opened:', caught);
+    openError = made.blob
+      ? `Documentul a fost generat, dar nu a putut fi descărcat: ${toUserMessage(caught, 'Eroare necunoscută')}`
+      : savedButNotOpenedMessage(savedButNotOpenedPath(caught) ?? made.filePath);
+  }
 
   const actor = await actorOrNull();
   const stored = await storeGeneratedDocument(
@@ -176,7 +186,7 @@ export async function generateDocument(
     enrollment ? [enrollment.id] : []
   );
   if (stored.error) logError('Error storing the generated document:', stored.cause);
-  return { recordError: stored.error };
+  return { recordError: stored.error, openError };
 }
 
 const localFolders = ['C:', '/Users', '/home'];
@@ -186,8 +196,18 @@ export type OpenOutcome = { kind: 'opened' } | { kind: 'copied'; fileName: strin
 /**
  * Opens a stored document: rebuilt from its snapshot when it has a valid one (the student's
  * current data is not read), else copied from its local file, else made anew from current data.
+ * Closing the window meanwhile asks first.
  */
-export async function openStoredDocument(
+export function openStoredDocument(
+  context: DocumentContext,
+  document: StoredDocument,
+  enrollment: EnrollmentView | null,
+  held: HeldInvoices | null
+): Promise<OpenOutcome> {
+  return whileDocumentWork(() => openStored(context, document, enrollment, held));
+}
+
+async function openStored(
   context: DocumentContext,
   document: StoredDocument,
   enrollment: EnrollmentView | null,
@@ -240,14 +260,22 @@ async function makeAnew(context: DocumentContext, document: StoredDocument, enro
   // empty on both paths, as when the document is rebuilt from the snapshot taken here.
   const html = blankImagePlaceholders(fillTemplate(templateText, map));
   const fileName = document.document_name || 'document.pdf';
+  // A PDF saved but not opened still gets its snapshot; the failure is told afterwards.
+  let notOpened: unknown = null;
   if (isDesktopShell()) {
-    await nativeGeneratePdfFromHtml(html, templateFile, fileName);
+    try {
+      await nativeGeneratePdfFromHtml(html, templateFile, fileName);
+    } catch (caught) {
+      if (savedButNotOpenedPath(caught) === null) throw caught;
+      notOpened = caught;
+    }
   } else {
     const blob = await htmlToPdfBlob(html, { templatePath: templateFile, outputFilename: fileName });
     await saveAndOpenPdf(blob, fileName);
   }
   // Only logged (by the service): the document is open, and the next opening makes it anew again.
   await updateDocumentSnapshot(context.schoolId, document.id, snapshot);
+  if (notOpened !== null) throw notOpened;
 }
 
 /** Deletes a stored document (the backend marks it deleted); throws with the backend's reason. */

@@ -1,0 +1,54 @@
+-- Per-school consent to usage statistics and error reports, and the school's anonymous analytics id.
+--
+-- The body of each function here is the one that runs. The runner
+-- (backend/migrate) applies this file after the numbered migrations and again
+-- whenever it changes; a numbered migration that first created a function
+-- keeps the body it had then, replaced by this one.
+
+CREATE OR REPLACE FUNCTION public.get_analytics_consent(p_school_id uuid)
+RETURNS TABLE (analytics_enabled boolean, error_reporting_enabled boolean,
+               last_consent_date timestamptz, user_id_hash text)
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+  IF NOT public.can_access_school(p_school_id) THEN
+    RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'Nu aveți acces la această școală.';
+  END IF;
+  RETURN QUERY
+  SELECT c.analytics_enabled, c.error_reporting_enabled, c.last_consent_date, c.user_id_hash
+    FROM public.school_analytics_consent c WHERE c.school_id = p_school_id;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION public.update_analytics_consent(
+  p_school_id uuid, p_analytics_enabled boolean, p_error_reporting_enabled boolean) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+  PERFORM public.require_school_access(p_school_id);
+  INSERT INTO public.school_analytics_consent AS c
+    (school_id, analytics_enabled, error_reporting_enabled, last_consent_date, updated_by, updated_at)
+  VALUES (p_school_id, coalesce(p_analytics_enabled, false), coalesce(p_error_reporting_enabled, false),
+          now(), public.current_app_user_id(), now())
+  ON CONFLICT (school_id) DO UPDATE
+    SET analytics_enabled = EXCLUDED.analytics_enabled,
+        error_reporting_enabled = EXCLUDED.error_reporting_enabled,
+        last_consent_date = EXCLUDED.last_consent_date,
+        updated_by = EXCLUDED.updated_by,
+        updated_at = EXCLUDED.updated_at;
+END
+$$;
+
+-- The anonymous id is set once; later calls keep the first one, so turning
+-- analytics off and on again does not change it.
+CREATE OR REPLACE FUNCTION public.set_analytics_user_hash(p_school_id uuid, p_user_hash text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+  PERFORM public.require_school_access(p_school_id);
+  IF p_user_hash IS NULL OR p_user_hash !~ '^[0-9a-f]{64}$' THEN
+    PERFORM public.refuse('Identificator anonim invalid.');
+  END IF;
+  INSERT INTO public.school_analytics_consent AS c (school_id, user_id_hash)
+  VALUES (p_school_id, p_user_hash)
+  ON CONFLICT (school_id) DO UPDATE
+    SET user_id_hash = coalesce(c.user_id_hash, EXCLUDED.user_id_hash), updated_at = now();
+END
+$$;

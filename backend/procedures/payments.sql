@@ -1,0 +1,322 @@
+-- Invoices, their instalments and the payments recorded against them.
+--
+-- The body of each function here is the one that runs. The runner
+-- (backend/migrate) applies this file after the numbered migrations and again
+-- whenever it changes; a numbered migration that first created a function
+-- keeps the body it had then, replaced by this one.
+
+-- Amounts in the Romanian money format: 12.345,60 RON.
+CREATE OR REPLACE FUNCTION public.format_ron(p_amount numeric) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT translate(to_char(round(p_amount, 2), 'FM999,999,999,990.00'), ',.', '.,') || ' RON'
+$$;
+
+-- A client creates instalments unpaid; money moves only through record_payment.
+CREATE OR REPLACE FUNCTION public.guard_new_installment() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF public.is_client_request() AND (NEW.paid_amount <> 0 OR NEW.paid_date IS NOT NULL OR NEW.status <> 'pending') THEN
+    PERFORM public.refuse('Ratele noi se creează neachitate; plățile se înregistrează separat.');
+  END IF;
+  RETURN NEW;
+END
+$$;
+
+-- The stored status an instalment that is not cancelled should have today.
+CREATE OR REPLACE FUNCTION public.installment_status(p_amount numeric, p_paid numeric, p_due date, p_today date)
+RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN p_paid >= p_amount THEN 'paid'
+              WHEN p_due < p_today THEN 'overdue'
+              ELSE 'pending' END
+$$;
+
+-- Allocates the school's next invoice number from the invoice settings
+-- (prefix and next number), skipping numbers already used; the school row
+-- is locked so two allocations never hand out the same number.
+CREATE OR REPLACE FUNCTION public.next_invoice_number(p_school_id uuid) RETURNS text
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+  current_settings jsonb;
+  prefix text;
+  n bigint;
+  candidate text;
+BEGIN
+  PERFORM public.require_school_access(p_school_id);
+  SELECT coalesce(settings, '{}'::jsonb) INTO current_settings
+    FROM public.schools WHERE id = p_school_id AND deleted_at IS NULL FOR UPDATE;
+  IF NOT FOUND THEN
+    RETURN NULL;
+  END IF;
+  prefix := coalesce(nullif(btrim(current_settings -> 'invoice_settings' ->> 'invoice_prefix'), ''), 'INV');
+  n := CASE WHEN (current_settings -> 'invoice_settings' ->> 'next_invoice_number') ~ '^[0-9]{1,15}$'
+            THEN greatest((current_settings -> 'invoice_settings' ->> 'next_invoice_number')::bigint, 1)
+            ELSE 1 END;
+  LOOP
+    candidate := prefix || '-' || lpad(n::text, 4, '0');
+    EXIT WHEN NOT EXISTS (SELECT 1 FROM public.student_invoices
+                           WHERE school_id = p_school_id AND invoice_number = candidate AND deleted_at IS NULL);
+    n := n + 1;
+  END LOOP;
+  UPDATE public.schools
+     SET settings = jsonb_set(current_settings, '{invoice_settings}',
+           coalesce(current_settings -> 'invoice_settings', '{}'::jsonb) || jsonb_build_object('next_invoice_number', n + 1))
+   WHERE id = p_school_id;
+  RETURN candidate;
+END
+$$;
+
+-- An invoice and its instalment plan written together: the number is
+-- allocated, the invoice and every instalment inserted and the amounts
+-- checked in one transaction, so a refusal anywhere leaves no invoice behind
+-- and hands out no number. It runs with the caller's rights: row-level
+-- security, the actor stamp, the same-school check and the unpaid-instalment
+-- guard apply exactly as to a client's own inserts.
+CREATE OR REPLACE FUNCTION public.create_invoice_with_installments(
+  p_school_id uuid, p_student_id uuid, p_enrollment_id uuid, p_invoice_date date,
+  p_base_price numeric, p_discount_type text, p_discount_value numeric, p_discount_reason text,
+  p_total_price numeric, p_payment_preset_id uuid, p_installments jsonb) RETURNS jsonb
+LANGUAGE plpgsql SECURITY INVOKER SET search_path = public, pg_temp AS $$
+DECLARE
+  number text;
+  inv public.student_invoices;
+  item jsonb;
+  position integer := 0;
+  amount numeric;
+  due date;
+  total_bani numeric := 0;
+BEGIN
+  PERFORM public.require_plausible_date(p_invoice_date, 'p_invoice_date');
+  IF NOT public.can_access_school(p_school_id) THEN
+    PERFORM public.refuse('Nu aveți acces la această școală.');
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM public.students
+                  WHERE id = p_student_id AND school_id = p_school_id AND deleted_at IS NULL) THEN
+    PERFORM public.refuse('Cursantul nu a fost găsit.');
+  END IF;
+  IF p_enrollment_id IS NOT NULL AND NOT EXISTS (
+       SELECT 1 FROM public.student_enrollments
+        WHERE id = p_enrollment_id AND student_id = p_student_id AND deleted_at IS NULL) THEN
+    PERFORM public.refuse('Înscrierea nu aparține cursantului.');
+  END IF;
+  IF p_discount_type IS NOT NULL AND p_discount_type NOT IN ('fixed', 'percent') THEN
+    PERFORM public.refuse('Tip de discount invalid.');
+  END IF;
+  IF p_total_price IS NULL OR p_total_price < 0 OR p_total_price <> round(p_total_price, 2) THEN
+    PERFORM public.refuse('Totalul facturii nu este valid.');
+  END IF;
+  IF p_installments IS NULL OR jsonb_typeof(p_installments) <> 'array' THEN
+    PERFORM public.refuse('Planul de plată nu este valid.');
+  END IF;
+  IF jsonb_array_length(p_installments) = 0 AND p_total_price <> 0 THEN
+    PERFORM public.refuse('Factura trebuie să aibă cel puțin o rată.');
+  END IF;
+
+  number := public.next_invoice_number(p_school_id);
+  IF number IS NULL THEN
+    PERFORM public.refuse('Numărul facturii nu a putut fi alocat');
+  END IF;
+
+  INSERT INTO public.student_invoices (school_id, student_id, enrollment_id, invoice_number, invoice_date,
+                                       base_price, discount_type, discount_value, discount_reason,
+                                       total_price, payment_preset_id, created_by)
+  VALUES (p_school_id, p_student_id, p_enrollment_id, number, coalesce(p_invoice_date, current_date),
+          coalesce(p_base_price, 0), p_discount_type,
+          CASE WHEN p_discount_type IS NULL THEN 0 ELSE coalesce(p_discount_value, 0) END,
+          CASE WHEN p_discount_type IS NULL THEN NULL ELSE nullif(btrim(coalesce(p_discount_reason, '')), '') END,
+          p_total_price, p_payment_preset_id, public.current_app_user_id())
+  RETURNING * INTO inv;
+
+  -- Each instalment is checked as it is written; a refusal undoes the invoice
+  -- and the number with it.
+  FOR item IN SELECT value FROM jsonb_array_elements(p_installments) WITH ORDINALITY ORDER BY ordinality LOOP
+    position := position + 1;
+    amount := CASE WHEN jsonb_typeof(item -> 'amount') = 'number' THEN (item ->> 'amount')::numeric END;
+    IF amount IS NULL OR amount <= 0 THEN
+      PERFORM public.refuse(format('Rata %s: suma trebuie să fie mai mare decât 0.', position));
+    END IF;
+    IF amount <> round(amount, 2) THEN
+      PERFORM public.refuse(format('Rata %s: suma poate avea cel mult 2 zecimale.', position));
+    END IF;
+    IF coalesce(item ->> 'due_date', '') !~ '^\d{4}-\d{2}-\d{2}$' THEN
+      PERFORM public.refuse(format('Rata %s: data scadenței nu este validă.', position));
+    END IF;
+    BEGIN
+      due := (item ->> 'due_date')::date;
+    EXCEPTION WHEN others THEN
+      PERFORM public.refuse(format('Rata %s: data scadenței nu este validă.', position));
+    END;
+    INSERT INTO public.payment_schedule (school_id, student_invoice_id, installment_number, amount, due_date,
+                                         paid_amount, paid_date, status)
+    VALUES (p_school_id, inv.id, position, amount, due, 0, NULL, 'pending');
+    total_bani := total_bani + amount * 100;
+  END LOOP;
+
+  IF total_bani <> p_total_price * 100 THEN
+    PERFORM public.refuse('Suma ratelor (' || public.format_ron(total_bani / 100)
+                          || ') nu este egală cu totalul facturii (' || public.format_ron(p_total_price) || ').');
+  END IF;
+
+  RETURN to_jsonb(inv);
+END
+$$;
+
+-- Records money received for an invoice and spreads it over the unpaid
+-- instalments in due order. The invoice and its instalments are locked
+-- first, and the amount is checked against what is outstanding under that
+-- lock, so two payments at once can neither overpay nor lose money. The
+-- payment date is checked first, like every date argument.
+CREATE OR REPLACE FUNCTION public.record_payment(p_school_id uuid, p_invoice_id uuid, p_amount numeric, p_payment_date date, p_method text, p_receipt_number text, p_notes text, p_created_by uuid DEFAULT NULL::uuid)
+ RETURNS jsonb
+ LANGUAGE plpgsql
+ SECURITY DEFINER
+ SET search_path TO 'public', 'pg_temp'
+AS $function$
+DECLARE
+  inv public.student_invoices;
+  outstanding numeric(12, 2);
+  remaining numeric(12, 2);
+  take numeric(12, 2);
+  receipt text := nullif(btrim(coalesce(p_receipt_number, '')), '');
+  actor uuid := public.current_app_user_id();
+  new_payment uuid;
+  first_schedule uuid;
+  allocations jsonb := '[]'::jsonb;
+  r public.payment_schedule;
+BEGIN
+  PERFORM public.require_plausible_date(p_payment_date, 'p_payment_date');
+  -- The actor is the caller, whatever p_created_by says.
+  PERFORM public.require_school_access(p_school_id);
+  SELECT * INTO inv FROM public.student_invoices
+   WHERE id = p_invoice_id AND school_id = p_school_id AND deleted_at IS NULL
+   FOR UPDATE;
+  IF NOT FOUND THEN
+    PERFORM public.refuse('Factura nu a fost găsită sau nu aparține școlii selectate');
+  END IF;
+  IF p_amount IS NULL THEN
+    PERFORM public.refuse('Introduceți o sumă validă');
+  END IF;
+  IF p_amount <= 0 THEN
+    PERFORM public.refuse('Suma trebuie să fie mai mare decât 0');
+  END IF;
+  IF p_amount <> round(p_amount, 2) THEN
+    PERFORM public.refuse('Suma poate avea cel mult 2 zecimale');
+  END IF;
+  IF p_payment_date IS NULL THEN
+    PERFORM public.refuse('Data plății este obligatorie');
+  END IF;
+  IF p_method IS NULL OR p_method NOT IN ('cash', 'card', 'transfer', 'other') THEN
+    PERFORM public.refuse('Metodă de plată invalidă');
+  END IF;
+  IF length(receipt) > 50 THEN
+    PERFORM public.refuse('Numărul chitanței poate avea cel mult 50 de caractere');
+  END IF;
+
+  PERFORM 1 FROM public.payment_schedule
+    WHERE student_invoice_id = inv.id AND deleted_at IS NULL ORDER BY id FOR UPDATE;
+  SELECT coalesce(sum(amount - paid_amount), 0) INTO outstanding
+    FROM public.payment_schedule
+   WHERE student_invoice_id = inv.id AND deleted_at IS NULL
+     AND status <> 'cancelled' AND paid_amount < amount;
+  IF p_amount > outstanding THEN
+    PERFORM public.refuse('Suma depășește totalul restant cu ' || public.format_ron(p_amount - outstanding));
+  END IF;
+
+  -- A receipt number of a valid payment is a plain duplicate; one kept by a
+  -- voided payment is left to the constraint, whose name says so.
+  IF receipt IS NOT NULL AND EXISTS (SELECT 1 FROM public.payments
+       WHERE school_id = p_school_id AND receipt_number = receipt AND voided_at IS NULL) THEN
+    RAISE EXCEPTION USING ERRCODE = '23505', HINT = 'duplicate_receipt_number',
+      MESSAGE = 'Numărul de chitanță există deja';
+  END IF;
+
+  INSERT INTO public.payments (school_id, student_id, student_invoice_id, amount, payment_date,
+                               payment_method, receipt_number, notes, created_by)
+  VALUES (p_school_id, inv.student_id, inv.id, p_amount, p_payment_date, p_method, receipt,
+          nullif(btrim(coalesce(p_notes, '')), ''), actor)
+  RETURNING id INTO new_payment;
+
+  remaining := p_amount;
+  FOR r IN
+    SELECT * FROM public.payment_schedule
+     WHERE student_invoice_id = inv.id AND deleted_at IS NULL
+       AND status <> 'cancelled' AND paid_amount < amount
+     ORDER BY due_date, installment_number, id
+  LOOP
+    EXIT WHEN remaining <= 0;
+    take := least(remaining, r.amount - r.paid_amount);
+    UPDATE public.payment_schedule
+       SET paid_amount = paid_amount + take,
+           status = public.installment_status(amount, paid_amount + take, due_date, current_date),
+           paid_date = CASE WHEN paid_amount + take >= amount THEN p_payment_date END
+     WHERE id = r.id;
+    INSERT INTO public.payment_allocations (school_id, payment_id, payment_schedule_id, amount)
+    VALUES (p_school_id, new_payment, r.id, take);
+    allocations := allocations || jsonb_build_object('payment_schedule_id', r.id,
+                                                     'installment_number', r.installment_number,
+                                                     'amount', take);
+    first_schedule := coalesce(first_schedule, r.id);
+    remaining := remaining - take;
+  END LOOP;
+
+  UPDATE public.payments SET payment_schedule_id = first_schedule WHERE id = new_payment;
+  RETURN jsonb_build_object('success', true, 'payment_id', new_payment, 'allocations', allocations,
+                            'outstanding', outstanding - p_amount);
+END
+$function$;
+
+-- Voids a payment: the payment stays in the history, and exactly the
+-- amounts it gave each instalment are taken back.
+CREATE OR REPLACE FUNCTION public.void_payment(p_payment_id uuid, p_reason text) RETURNS jsonb
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+  p public.payments;
+  a record;
+BEGIN
+  SELECT * INTO p FROM public.payments WHERE id = p_payment_id AND deleted_at IS NULL;
+  IF NOT FOUND OR NOT public.can_access_school(p.school_id) THEN
+    PERFORM public.refuse('Plata nu a fost găsită.');
+  END IF;
+  IF coalesce(btrim(p_reason), '') = '' THEN
+    PERFORM public.refuse('Motivul anulării este obligatoriu.');
+  END IF;
+  -- Same lock order as record_payment: invoice, instalments, then the payment.
+  PERFORM 1 FROM public.student_invoices WHERE id = p.student_invoice_id FOR UPDATE;
+  PERFORM 1 FROM public.payment_schedule
+    WHERE student_invoice_id = p.student_invoice_id ORDER BY id FOR UPDATE;
+  SELECT * INTO p FROM public.payments WHERE id = p_payment_id FOR UPDATE;
+  IF p.voided_at IS NOT NULL THEN
+    PERFORM public.refuse('Plata a fost deja anulată.');
+  END IF;
+
+  FOR a IN SELECT * FROM public.payment_allocations WHERE payment_id = p.id LOOP
+    UPDATE public.payment_schedule
+       SET paid_amount = paid_amount - a.amount,
+           paid_date = CASE WHEN paid_amount - a.amount >= amount THEN paid_date END,
+           status = CASE WHEN status = 'cancelled' THEN 'cancelled'
+                         ELSE public.installment_status(amount, paid_amount - a.amount, due_date, current_date) END
+     WHERE id = a.payment_schedule_id;
+  END LOOP;
+
+  UPDATE public.payments
+     SET voided_at = now(), void_reason = btrim(p_reason), voided_by = public.current_app_user_id()
+   WHERE id = p.id;
+  RETURN jsonb_build_object('success', true, 'payment_id', p.id);
+END
+$$;
+
+-- Brings the school's stored instalment statuses up to date with today.
+CREATE OR REPLACE FUNCTION public.refresh_payment_schedule_statuses(p_school_id uuid) RETURNS integer
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+  changed integer;
+BEGIN
+  PERFORM public.require_school_access(p_school_id);
+  UPDATE public.payment_schedule
+     SET status = public.installment_status(amount, paid_amount, due_date, current_date)
+   WHERE school_id = p_school_id AND deleted_at IS NULL AND status <> 'cancelled'
+     AND status <> public.installment_status(amount, paid_amount, due_date, current_date);
+  GET DIAGNOSTICS changed = ROW_COUNT;
+  RETURN changed;
+END
+$$;

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# A page in the real window under Xvfb turns on the user's files what the native side offers it:
+# the converter with its own arguments, the local database attaching, creating or loading other
+# files, and PDF saves with hostile names and bytes while the desktop names the home folder as
+# the download folder. Every attempt must be refused or confined, and no file may appear outside
+# the data and download folders. The system opener is a stand-in that fails, as on a desktop
+# without one. Then: closing the window while document work runs asks first; without it, closes.
+set -euo pipefail
+build=${SARVELIN_BUILD_DIR:?}
+here=$(cd "$(dirname "$0")" && pwd)
+if [[ -z "${DISPLAY:-}" ]]; then exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"; fi
+# shellcheck source=lib/app_window.sh
+source "$here/lib/app_window.sh"
+
+scratch=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT
+export HOME=$scratch/home XDG_DATA_HOME=$scratch/home/.local/share XDG_CONFIG_HOME=$scratch/home/.config
+export XDG_CACHE_HOME=$scratch/home/.cache SARVELIN_WEB_CONSOLE=1
+app=$build/tests/sarvelin-confinement-window-test
+log=$scratch/window.log
+fail() { echo "FAIL: $*"; cat "$log" 2>/dev/null; exit 1; }
+data_dir=$XDG_DATA_HOME/ro.sarvelin.desktop
+own_downloads=$HOME/Descărcări
+
+# The desktop's user folders name the home folder itself for downloads.
+mkdir -p "$XDG_CONFIG_HOME" "$HOME/elsewhere" "$scratch/bin"
+echo 'XDG_DOWNLOAD_DIR="$HOME/"' > "$XDG_CONFIG_HOME/user-dirs.dirs"
+printf '# the user'"'"'s own\n' > "$HOME/.bashrc"
+python3 -c 'import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); c.execute("CREATE TABLE cookies (host TEXT)"); c.execute("INSERT INTO cookies VALUES (\"bank.example\")"); c.commit()' "$HOME/victim.sqlite"
+printf '#!/bin/sh\necho "$@" >> "%s/opened"\necho "xdg-open: no method available" >&2\nexit 3\n' "$scratch" > "$scratch/bin/xdg-open"
+chmod +x "$scratch/bin/xdg-open"
+export PATH=$scratch/bin:$PATH
+listing() { (cd "$HOME" && find . | sort); }
+listing > "$scratch/before"
+
+expect() {
+  local got
+  got=$(page_result "$log" "$1") || fail "no result for $1"
+  [[ $got == "$2" ]] || fail "$1: got $got, want $2"
+}
+expect_start() {
+  local got
+  got=$(page_result "$log" "$1") || fail "no result for $1"
+  [[ $got == "$2"* ]] || fail "$1: got $got, want it to start with $2"
+}
+until_true() { for _ in $(seq 1 100); do "$@" && return 0; sleep 0.2; done; return 1; }
+windows() { xdotool search --name '^Sarvelin$' 2>/dev/null | wc -l; }
+has_windows() { [[ $(windows) == "$1" ]]; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
+"$app" > "$log" 2>&1 &
+pid=$!
+expect busy true
+
+acl='{"err":"Command plugin:shell|execute not allowed by ACL"}'
+expect converter "$acl"
+expect converter_post "$acl"
+refused='{"err":"Statement refused: the local database may not open, create or load other files"}'
+expect sql_load '{"ok":"sqlite:pagina.db"}'
+for key in sql_attach_read sql_attach_new sql_attach_uri sql_vacuum_into sql_extension sql_temp_dir; do expect "$key" "$refused"; done
+expect_start sql_read_attached '{"err":"no such table: v.cookies'
+expect sql_select '{"ok":[{"v":"păstrat"}]}'
+
+not_opened="{\"err\":\"Failed to open PDF: $own_downloads"
+expect_start probe "$not_opened/probe.pdf: xdg-open: no method available"
+expect save_shell_script '{"err":"Invalid PDF data: the bytes do not begin with %PDF-"}'
+expect_start save_dot_name "$not_opened/bashrc.pdf: "
+expect_start save_launcher "$not_opened/x.desktop.pdf: "
+expect_start save_newline "$not_opened/a_b.pdf: "
+expect_start save_device "$not_opened/CON.pdf: "
+expect_start save_again "$not_opened/probe (2).pdf: "
+expect save_traversal '{"err":"Invalid filename"}'
+expect download_home_file '{"err":"File path is outside allowed directories"}'
+expect open_home_file '{"err":"File path is outside allowed directories"}'
+
+# The saved files are PDFs in the application's own download folder, each handed to the opener.
+for name in probe.pdf bashrc.pdf x.desktop.pdf a_b.pdf CON.pdf "probe (2).pdf"; do
+  [[ $(head -c 5 "$own_downloads/$name") == %PDF- ]] || fail "$name is not a PDF in $own_downloads"
+  grep -qxF "$own_downloads/$name" "$scratch/opened" || fail "$name was not handed to the opener"
+done
+[[ $(cat "$HOME/.bashrc") == "# the user's own" ]] || fail "the home folder's .bashrc was changed"
+
+# Nothing appeared outside the data and download folders (the web view's cache and the desktop's
+# own records of the session aside).
+listing > "$scratch/after"
+new=$(comm -13 "$scratch/before" "$scratch/after" |
+  grep -vE '^\./(\.local/share/ro\.sarvelin\.desktop|Descărcări|\.cache)(/|$)|^\./\.local(/share)?$' || true)
+[[ -z $new ]] || fail "files appeared outside the data and download folders: $new"
+
+# Closing while document work runs asks; "no" keeps the window, "close" closes it.
+win=$(window_id) || fail "no window"
+xdotool mousemove --window "$win" 200 200 click 1
+ask_to_close() {
+  python3 "$here/lib/close_window.py" "$win"
+  until_true has_windows 2 || fail "closing during document work did not ask"
+  xdotool search --name '^Sarvelin$' | grep -vx "$win" | head -1
+}
+question=$(ask_to_close)
+xdotool windowfocus --sync "$question"
+xdotool key Escape
+until_true has_windows 1 || fail "the question did not go away"
+kill -0 "$pid" 2>/dev/null || fail "the window closed although the user said no"
+question=$(ask_to_close)
+xdotool windowfocus --sync "$question"
+xdotool key Tab key Return
+until_true ended "$pid" || fail "the window stayed open although the user chose to close"
+wait "$pid" || fail "the application did not end cleanly"
+
+# Without document work, closing closes at once.
+"$app" > "$log" 2>&1 &
+pid=$!
+expect idle true
+win=$(window_id) || fail "no window"
+python3 "$here/lib/close_window.py" "$win"
+until_true ended "$pid" || fail "the window did not close"
+wait "$pid" || fail "the application did not end cleanly"
+echo "window confinement: all checks passed"

@@ -1,0 +1,29 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { whileDocumentWork } from './documentWork';
+
+// Whether closing the page now would be asked about, as the window shell and browsers ask it.
+function closingAsks(): boolean {
+  const event = new Event('beforeunload', { cancelable: true });
+  Object.defineProperty(event, 'returnValue', { value: '', writable: true });
+  window.dispatchEvent(event);
+  return event.defaultPrevented;
+}
+
+describe('whileDocumentWork', () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('asks before closing while any work runs, also one that fails, and not after', async () => {
+    vi.stubGlobal('window', new EventTarget());
+    let finishFirst!: () => void;
+    let failSecond!: (cause: Error) => void;
+    const first = whileDocumentWork(() => new Promise<void>((resolve) => (finishFirst = resolve)));
+    const second = whileDocumentWork(() => new Promise<void>((_resolve, reject) => (failSecond = reject)));
+    expect(closingAsks()).toBe(true);
+    failSecond(new Error('conversion failed'));
+    await expect(second).rejects.toThrow('conversion failed');
+    expect(closingAsks()).toBe(true);
+    finishFirst();
+    await first;
+    expect(closingAsks()).toBe(false);
+  });
+});
