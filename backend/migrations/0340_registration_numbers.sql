@@ -4,6 +4,7 @@
 -- row written with a number moves the counter past it, so a number typed by
 -- hand is never handed out again. The counter row is locked by the upsert, so
 -- two forms saved at once get two numbers; the unique indexes back the rule.
+-- The functions' current bodies live in backend/procedures/enrolments.sql.
 
 CREATE TABLE public.registration_counters (
   school_id uuid NOT NULL CONSTRAINT registration_counters_school_id_fkey REFERENCES public.schools (id),
@@ -11,9 +12,12 @@ CREATE TABLE public.registration_counters (
   last_number bigint NOT NULL,
   PRIMARY KEY (school_id, register)
 );
--- Only the procedures below read or write it.
+-- Members of a school may read its counters; only the procedures below write them.
 ALTER TABLE public.registration_counters ENABLE ROW LEVEL SECURITY;
+GRANT SELECT ON public.registration_counters TO authenticated;
 GRANT ALL ON public.registration_counters TO service_role;
+CREATE POLICY registration_counters_select ON public.registration_counters FOR SELECT TO authenticated
+  USING (school_id = (SELECT public.current_school_id()) OR (SELECT public.is_super_admin()));
 
 -- The number a registration number counts as: the text after its first "/"
 -- when it has one ("B/7" counts as 7), else the whole text, read up to its
@@ -52,16 +56,6 @@ BEGIN
     ON CONFLICT (school_id, register) DO UPDATE SET last_number = greatest(c.last_number, EXCLUDED.last_number);
   END IF;
   RETURN NEW;
-END
-$$;
-
--- The number the next row would be given; the forms show it before the save.
-CREATE FUNCTION public.proposed_registration_number(p_school_id uuid) RETURNS text
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
-BEGIN
-  PERFORM public.require_school_access(p_school_id);
-  RETURN (coalesce((SELECT last_number FROM public.registration_counters
-                     WHERE school_id = p_school_id AND register = 'enrollment'), 0) + 1)::text;
 END
 $$;
 
@@ -106,5 +100,4 @@ CREATE TRIGGER student_enrollments_registration_number BEFORE INSERT OR UPDATE O
   FOR EACH ROW EXECUTE FUNCTION public.assign_registration_number();
 
 REVOKE EXECUTE ON FUNCTION public.registration_number_value(text), public.take_registration_number(uuid),
-  public.assign_registration_number(), public.proposed_registration_number(uuid) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION public.proposed_registration_number(uuid) TO authenticated, service_role;
+  public.assign_registration_number() FROM PUBLIC;
