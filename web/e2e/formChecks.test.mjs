@@ -29,6 +29,7 @@ function studentWithInvoice(schoolId) {
   const invoiceId = randomUUID();
   const lastName = uniqueName('Verificescu');
   runSql(`
+    BEGIN;
     INSERT INTO public.students (id, school_id, first_name, last_name, category_id, enrollment_date, status)
     VALUES (${quote(studentId)}, ${quote(schoolId)}, 'Dana', ${quote(lastName)}, 'd0000000-0000-4000-8000-000000000101', '2025-01-31', 'active');
     INSERT INTO public.student_enrollments (id, school_id, student_id, category_id, enrollment_date, status)
@@ -38,7 +39,8 @@ function studentWithInvoice(schoolId) {
     INSERT INTO public.payment_schedule (school_id, student_invoice_id, installment_number, amount, due_date, status)
     VALUES (${quote(schoolId)}, ${quote(invoiceId)}, 1, 1000, '2025-01-31', 'pending'),
            (${quote(schoolId)}, ${quote(invoiceId)}, 2, 1000, '2025-03-02', 'pending'),
-           (${quote(schoolId)}, ${quote(invoiceId)}, 3, 1000, '2099-01-01', 'pending');`);
+           (${quote(schoolId)}, ${quote(invoiceId)}, 3, 1000, '2099-01-01', 'pending');
+    COMMIT;`);
   return { studentId, invoiceId, lastName };
 }
 
