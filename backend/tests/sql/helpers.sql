@@ -128,6 +128,8 @@ BEGIN
     VALUES (p_school_id, v, (ids ->> 'student_enrollments')::uuid);
   INSERT INTO public.audit_logs (school_id, user_id, table_name, record_id, action)
     VALUES (p_school_id, actor, 'students', (ids ->> 'students')::uuid, 'create');
+  INSERT INTO public.analytics_deletion_requests (school_id, requested_by, events_deleted)
+    VALUES (p_school_id, actor, 0);
   RETURN ids;
 END
 $$;
