@@ -52,3 +52,44 @@ BEGIN
     SET user_id_hash = coalesce(c.user_id_hash, EXCLUDED.user_id_hash), updated_at = now();
 END
 $$;
+
+-- Consent to analytics and error reports is the administrator's; any member
+-- may still store the school's anonymous id once (it changes no consent).
+CREATE OR REPLACE FUNCTION public.guard_consent_change() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+  IF auth.uid() IS NULL OR public.is_school_admin(NEW.school_id) THEN
+    RETURN NEW;
+  END IF;
+  IF (TG_OP = 'INSERT' AND (NEW.analytics_enabled OR NEW.error_reporting_enabled OR NEW.last_consent_date IS NOT NULL))
+     OR (TG_OP = 'UPDATE' AND (to_jsonb(NEW) - ARRAY['user_id_hash', 'updated_at'])
+                              IS DISTINCT FROM (to_jsonb(OLD) - ARRAY['user_id_hash', 'updated_at'])) THEN
+    PERFORM public.refuse('Doar administratorul școlii poate schimba consimțământul pentru statistici.');
+  END IF;
+  RETURN NEW;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION analytics.collect_event(p_app_key text, p_app_version text, p_event_name text, p_props jsonb,
+                                        p_daily_quota integer) RETURNS text
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = analytics, pg_temp AS $$
+DECLARE
+  school_hash text := p_props ->> 'school_id_hash';
+BEGIN
+  IF school_hash IS NULL OR NOT EXISTS (
+       SELECT 1 FROM public.school_analytics_consent c
+        WHERE encode(sha256(decode(c.school_id::text, 'escape')), 'hex') = school_hash AND c.analytics_enabled) THEN
+    RETURN 'no_consent';
+  END IF;
+  -- One school's events are counted one at a time.
+  PERFORM pg_advisory_xact_lock(hashtextextended('sarvelin.analytics.' || school_hash, 0));
+  IF (SELECT count(*) FROM analytics.events e
+       WHERE e.school_id_hash = school_hash AND e.received_at > now() - interval '1 day') >= p_daily_quota THEN
+    RETURN 'school_quota';
+  END IF;
+  DELETE FROM analytics.events e WHERE e.received_at < now() - interval '2 years';
+  INSERT INTO analytics.events (app_key, app_version, event_name, props, school_id_hash)
+  VALUES (p_app_key, p_app_version, p_event_name, p_props, school_hash);
+  RETURN 'stored';
+END
+$$;

@@ -47,3 +47,34 @@ BEGIN
   RETURN NEW;
 END
 $$;
+
+-- ---------------------------------------------------------------------------
+-- The catalog. A school never gets a second live service of the same code and
+-- name: creations in one school are serialised, so two windows saving the same
+-- service at once make one. (Renaming an existing service is the form's
+-- business and stays free.)
+CREATE OR REPLACE FUNCTION public.guard_new_category() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+  PERFORM pg_advisory_xact_lock(hashtextextended('sarvelin.categories.' || NEW.school_id::text, 0));
+  IF NEW.deleted_at IS NULL AND EXISTS (
+       SELECT 1 FROM public.categories c
+        WHERE c.school_id = NEW.school_id AND c.code = NEW.code AND c.name = NEW.name AND c.deleted_at IS NULL
+          AND c.id <> NEW.id) THEN
+    PERFORM public.refuse('Un serviciu cu același cod și nume există deja!');
+  END IF;
+  RETURN NEW;
+END
+$$;
+
+-- The default preset stays the default until another preset takes the flag
+-- (payment_presets_single_default hands it over from inside its own update).
+CREATE OR REPLACE FUNCTION public.guard_default_preset() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF OLD.is_default AND NOT NEW.is_default AND OLD.deleted_at IS NULL AND pg_trigger_depth() = 1 THEN
+    PERFORM public.refuse('Presetul implicit rămâne implicit până când alt preset devine implicit.');
+  END IF;
+  RETURN NEW;
+END
+$$;

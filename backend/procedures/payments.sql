@@ -5,10 +5,13 @@
 -- whenever it changes; a numbered migration that first created a function
 -- keeps the body it had then, replaced by this one.
 
--- Amounts in the Romanian money format: 12.345,60 RON.
+-- Amounts in the Romanian money format: 12.345,60 RON; something that is not
+-- an amount is said so instead of being printed as digits.
 CREATE OR REPLACE FUNCTION public.format_ron(p_amount numeric) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$
-  SELECT translate(to_char(round(p_amount, 2), 'FM999,999,999,990.00'), ',.', '.,') || ' RON'
+  SELECT CASE WHEN p_amount IS NULL THEN NULL
+              WHEN p_amount = 'NaN' OR p_amount IN ('Infinity', '-Infinity') THEN 'sumă nevalidă'
+              ELSE translate(to_char(round(p_amount, 2), 'FM999,999,999,990.00'), ',.', '.,') || ' RON' END
 $$;
 
 -- A client creates instalments unpaid; money moves only through record_payment.
@@ -193,7 +196,7 @@ BEGIN
   IF NOT FOUND THEN
     PERFORM public.refuse('Factura nu a fost găsită sau nu aparține școlii selectate');
   END IF;
-  IF p_amount IS NULL THEN
+  IF p_amount IS NULL OR p_amount = 'NaN' OR p_amount IN ('Infinity', '-Infinity') THEN
     PERFORM public.refuse('Introduceți o sumă validă');
   END IF;
   IF p_amount <= 0 THEN
@@ -323,5 +326,42 @@ BEGIN
      AND status <> public.installment_status(amount, paid_amount, due_date, current_date);
   GET DIAGNOSTICS changed = ROW_COUNT;
   RETURN changed;
+END
+$$;
+
+-- ---------------------------------------------------------------------------
+-- The live instalments of a live invoice add up exactly to its total at the
+-- end of every transaction, however they were written: the procedures write
+-- the invoice and its plan together, and a client's extra instalment (or an
+-- invoice without its plan) is undone at commit.
+CREATE OR REPLACE FUNCTION public.check_invoice_installments_sum() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+  invoice_ids uuid[];
+  invoice_id uuid;
+  total numeric;
+  scheduled numeric;
+BEGIN
+  IF TG_TABLE_NAME = 'student_invoices' THEN
+    invoice_ids := ARRAY[NEW.id];
+  ELSIF TG_OP = 'INSERT' THEN
+    invoice_ids := ARRAY[NEW.student_invoice_id];
+  ELSIF TG_OP = 'DELETE' THEN
+    invoice_ids := ARRAY[OLD.student_invoice_id];
+  ELSE
+    invoice_ids := ARRAY[NEW.student_invoice_id, OLD.student_invoice_id];
+  END IF;
+  FOREACH invoice_id IN ARRAY invoice_ids LOOP
+    SELECT i.total_price INTO total FROM public.student_invoices i
+     WHERE i.id = invoice_id AND i.deleted_at IS NULL;
+    CONTINUE WHEN NOT FOUND;
+    SELECT coalesce(sum(s.amount), 0) INTO scheduled FROM public.payment_schedule s
+     WHERE s.student_invoice_id = invoice_id AND s.deleted_at IS NULL;
+    IF scheduled <> total THEN
+      PERFORM public.refuse('Suma ratelor (' || public.format_ron(scheduled)
+                            || ') nu este egală cu totalul facturii (' || public.format_ron(total) || ').');
+    END IF;
+  END LOOP;
+  RETURN NULL;
 END
 $$;

@@ -6,7 +6,8 @@
 -- keeps the body it had then, replaced by this one.
 
 -- Money still to come in and instalment counts, from the given day's point of
--- view. Invoices of archived students do not count.
+-- view. Archiving a student takes him off the lists, not his invoices off the
+-- school's money.
 CREATE OR REPLACE FUNCTION public.get_school_payment_totals(p_school_id uuid, p_today date)
  RETURNS TABLE(outstanding numeric, overdue_outstanding numeric, paid_count integer, pending_count integer, overdue_count integer)
  LANGUAGE plpgsql
@@ -27,7 +28,6 @@ BEGIN
          (count(*) FILTER (WHERE ps.paid_amount < ps.amount AND ps.due_date < coalesce(p_today, current_date)))::integer
     FROM public.payment_schedule ps
     JOIN public.student_invoices si ON si.id = ps.student_invoice_id AND si.deleted_at IS NULL
-    JOIN public.students st ON st.id = si.student_id AND st.deleted_at IS NULL
    WHERE ps.school_id = p_school_id AND ps.deleted_at IS NULL AND ps.status <> 'cancelled';
 END
 $function$;

@@ -110,13 +110,8 @@ $$;
 -- a second lock. The last live administrator of a school is neither
 -- deactivated nor given a non-administrator role.
 -- Runs as the caller (not SECURITY DEFINER): it must see the caller's role.
--- The caller is an administrator of the school by the time the last-administrator
--- check runs, so the school's users and roles are visible to it.
 CREATE OR REPLACE FUNCTION public.guard_user_row() RETURNS trigger
 LANGUAGE plpgsql AS $$
-DECLARE
-  was_admin boolean;
-  stays_admin boolean;
 BEGIN
   IF TG_OP = 'UPDATE' AND public.is_client_request() THEN
     IF NOT public.can_manage_school_users(OLD.school_id) THEN
@@ -139,19 +134,16 @@ BEGIN
     END IF;
   END IF;
   -- A live administrator who is being deactivated or given another role must
-  -- leave another live administrator behind. Changes of one school's accounts
-  -- are serialised so that two administrators cannot demote each other at once.
+  -- leave another live administrator behind. The lock comes before every read
+  -- of the school's administrators, and they are read as the owner, so that
+  -- a concurrent demotion has either committed or not begun by then.
   IF TG_OP = 'UPDATE' AND public.is_client_request() AND OLD.school_id IS NOT NULL AND OLD.deleted_at IS NULL
      AND (NEW.deleted_at IS NOT NULL OR NEW.role_id IS DISTINCT FROM OLD.role_id) THEN
-    SELECT coalesce(r.is_admin, false) INTO was_admin FROM public.roles r WHERE r.id = OLD.role_id;
-    SELECT coalesce(r.is_admin, false) INTO stays_admin FROM public.roles r WHERE r.id = NEW.role_id;
-    IF coalesce(was_admin, false) AND (NEW.deleted_at IS NOT NULL OR NOT coalesce(stays_admin, false)) THEN
-      PERFORM pg_advisory_xact_lock(hashtextextended('sarvelin.school_admins.' || OLD.school_id::text, 0));
-      IF NOT EXISTS (
-          SELECT 1 FROM public.users u JOIN public.roles r ON r.id = u.role_id
-           WHERE u.school_id = OLD.school_id AND u.id <> OLD.id AND u.deleted_at IS NULL AND r.is_admin) THEN
-        PERFORM public.refuse('Școala trebuie să aibă cel puțin un administrator activ.');
-      END IF;
+    PERFORM pg_advisory_xact_lock(hashtextextended('sarvelin.school_admins.' || OLD.school_id::text, 0));
+    IF public.role_is_admin(OLD.role_id)
+       AND (NEW.deleted_at IS NOT NULL OR NOT public.role_is_admin(NEW.role_id))
+       AND NOT public.school_keeps_another_admin(OLD.school_id, OLD.id) THEN
+      PERFORM public.refuse('Școala trebuie să aibă cel puțin un administrator activ.');
     END IF;
   END IF;
   RETURN NEW;
@@ -264,4 +256,69 @@ BEGIN
   INSERT INTO public.school_analytics_consent (school_id) VALUES (p_school_id)
   ON CONFLICT (school_id) DO NOTHING;
 END
+$$;
+
+-- The caller is an active administrator or secretary of the school (or a
+-- super administrator).
+CREATE OR REPLACE FUNCTION public.can_do_office_work(p_school_id uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+  SELECT p_school_id IS NOT NULL AND EXISTS (
+    SELECT 1 FROM public.users u
+    LEFT JOIN public.roles r ON r.id = u.role_id
+    WHERE u.auth_id = auth.uid() AND u.deleted_at IS NULL
+      AND (u.is_super_admin
+           OR (u.school_id = p_school_id AND (coalesce(r.is_admin, false) OR r.name = 'Secretary'))))
+$$;
+
+-- BEFORE INSERT, UPDATE or DELETE of a row: TG_ARGV[0] is 'office' or
+-- 'admin'. Writes without a signed-in caller (the service role, migrations,
+-- seeds) are not a role's. Bringing stored instalment statuses up to date
+-- with today (refresh_payment_schedule_statuses, run by every list) is no
+-- change of money and stays open to every member.
+CREATE OR REPLACE FUNCTION public.require_role_for_change() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+  row_school uuid;
+BEGIN
+  IF auth.uid() IS NULL THEN
+    RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
+  END IF;
+  row_school := CASE WHEN TG_OP = 'DELETE' THEN OLD.school_id ELSE NEW.school_id END;
+  -- Another school's rows are the row-level rules' to refuse.
+  IF NOT public.can_access_school(row_school) THEN
+    RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
+  END IF;
+  IF TG_TABLE_NAME = 'payment_schedule' AND TG_OP = 'UPDATE' THEN
+    IF OLD.status <> 'cancelled'
+       AND (to_jsonb(NEW) - ARRAY['status', 'updated_at']) = (to_jsonb(OLD) - ARRAY['status', 'updated_at'])
+       AND NEW.status = public.installment_status(NEW.amount, NEW.paid_amount, NEW.due_date, current_date) THEN
+      RETURN NEW;
+    END IF;
+  END IF;
+  IF TG_ARGV[0] = 'admin' AND NOT public.is_school_admin(row_school) THEN
+    PERFORM public.refuse('Doar administratorul școlii poate face această modificare.');
+  END IF;
+  IF TG_ARGV[0] = 'office' AND NOT public.can_do_office_work(row_school) THEN
+    PERFORM public.refuse('Doar administratorul și secretariatul școlii pot face această modificare.');
+  END IF;
+  RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
+END
+$$;
+
+-- ---------------------------------------------------------------------------
+-- A school keeps a live administrator. Changes of one school's accounts that
+-- could remove an administrator are serialised first, and what the check
+-- reads it reads as the owner: under the caller's row rule, a caller who has
+-- just been deactivated by a concurrent change would see no role at all and
+-- wave the change through.
+CREATE OR REPLACE FUNCTION public.school_keeps_another_admin(p_school_id uuid, p_user_id uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+  SELECT EXISTS (
+    SELECT 1 FROM public.users u JOIN public.roles r ON r.id = u.role_id
+     WHERE u.school_id = p_school_id AND u.id <> p_user_id AND u.deleted_at IS NULL AND r.is_admin)
+$$;
+
+CREATE OR REPLACE FUNCTION public.role_is_admin(p_role_id uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+  SELECT coalesce((SELECT r.is_admin FROM public.roles r WHERE r.id = p_role_id), false)
 $$;

@@ -25,14 +25,14 @@ before(async () => {
     .insert({ school_id: school.schoolId, student_id: students[0].id, category_id: category.id }).select().single();
   assert.ifError(enrolError);
   enrollmentId = enrollment.id;
-  const { data: invoice, error: invoiceError } = await school.sb.from('student_invoices')
-    .insert({ school_id: school.schoolId, student_id: students[0].id, enrollment_id: enrollmentId,
-              invoice_number: 'VER-1', base_price: 500, total_price: 500 }).select().single();
+  // An invoice and its plan go in together (they must add up at the commit).
+  const { data: invoice, error: invoiceError } = await school.sb.rpc('create_invoice_with_installments', {
+    p_school_id: school.schoolId, p_student_id: students[0].id, p_enrollment_id: enrollmentId, p_invoice_date: '2026-05-01',
+    p_base_price: 500, p_discount_type: null, p_discount_value: 0, p_discount_reason: null, p_total_price: 500,
+    p_payment_preset_id: null, p_installments: [{ amount: 500, due_date: '2026-06-01' }],
+  });
   assert.ifError(invoiceError);
   invoiceId = invoice.id;
-  const { error: scheduleError } = await school.sb.from('payment_schedule')
-    .insert({ school_id: school.schoolId, student_invoice_id: invoiceId, installment_number: 1, amount: 500, due_date: '2026-06-01' });
-  assert.ifError(scheduleError);
 });
 
 after(async () => {

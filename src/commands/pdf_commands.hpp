@@ -1,6 +1,11 @@
 // The form commands: six that draw one form each and write it under the
 // application data folder, and three that delete, locate or open such a file
 // by its path relative to that folder.
+//
+// The interface does not use them: it makes its documents through the HTML
+// templates (the document commands), and no window's capability grants these
+// commands, so a page calling one is refused. They stay callable from native
+// code and are kept working and tested.
 #pragma once
 
 #include "bridge/command.hpp"

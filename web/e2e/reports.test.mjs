@@ -13,7 +13,6 @@ const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
 function paymentsSum(schoolId, from, to) {
   const [[sum]] = sqlRows(`
     SELECT coalesce(sum(p.amount), 0) FROM public.payments p
-      JOIN public.students s ON s.id = p.student_id AND s.deleted_at IS NULL
      WHERE p.school_id = ${quote(schoolId)} AND p.deleted_at IS NULL AND p.voided_at IS NULL
        ${from ? `AND p.payment_date >= ${quote(from)}` : ''} ${to ? `AND p.payment_date <= ${quote(to)}` : ''};`);
   return Number(sum);
@@ -22,7 +21,6 @@ function paymentsSum(schoolId, from, to) {
 function invoicedSum(schoolId, from, to) {
   const [[sum]] = sqlRows(`
     SELECT coalesce(sum(i.total_price), 0) FROM public.student_invoices i
-      JOIN public.students s ON s.id = i.student_id AND s.deleted_at IS NULL
      WHERE i.school_id = ${quote(schoolId)} AND i.deleted_at IS NULL
        ${from ? `AND i.invoice_date >= ${quote(from)}` : ''} ${to ? `AND i.invoice_date <= ${quote(to)}` : ''};`);
   return Number(sum);
@@ -77,7 +75,10 @@ async function tableRows(where) {
 async function exportTable(page, where, filename) {
   const [download] = await Promise.all([page.waitForEvent('download'), where.getByRole('button', { name: 'Exportă CSV' }).click()]);
   assert.equal(download.suggestedFilename(), filename);
-  const lines = readFileSync(await download.path(), 'utf8').split('\n');
+  const text = readFileSync(await download.path(), 'utf8');
+  // The byte-order mark first, so that a spreadsheet reads ă, ș and ț as written.
+  assert.equal(text.charCodeAt(0), 0xfeff);
+  const lines = text.slice(1).split('\n');
   return { lines, shown: await tableRows(where) };
 }
 
@@ -159,7 +160,6 @@ describe('report pages', () => {
       const [[overdueCount]] = sqlRows(`
         SELECT count(*) FROM public.payment_schedule ps
           JOIN public.student_invoices i ON i.id = ps.student_invoice_id AND i.deleted_at IS NULL
-          JOIN public.students s ON s.id = i.student_id AND s.deleted_at IS NULL
          WHERE ps.school_id = ${quote(schoolId)} AND ps.deleted_at IS NULL AND ps.status IN ('pending', 'overdue')
            AND ps.paid_amount < ps.amount AND ps.due_date < ${quote(today)};`);
       assert.ok(Number(overdueCount) > 0);

@@ -195,7 +195,7 @@ describe('settings pages against the local backend', () => {
     }
   });
 
-  it('refuses a secretary who changes the profile, in Romanian', async () => {
+  it('shows a secretary no settings form, and the backend refuses her profile change in Romanian', async () => {
     const admin = newClient();
     await admin.auth.signInWithPassword({ email: school.email, password: school.password });
     const { data: roles } = await admin.from('roles').select('id, name').eq('school_id', school.schoolId).eq('is_admin', false);
@@ -211,19 +211,19 @@ describe('settings pages against the local backend', () => {
     try {
       await signIn(page, email, 'Secretar-2026');
       await openSettings(page);
-      await page.getByLabel('Nume școală').fill('Nume Schimbat De Secretar');
-      await page.getByLabel('CUI').fill('RO12345678');
-      await page.getByLabel('Reg. Com.').fill('J12/345/2020');
-      await page.getByRole('button', { name: 'Salvează setările' }).click();
-      await page
-        .getByRole('alert')
-        .filter({ hasText: 'Nu s-au putut actualiza setările: Doar un administrator poate modifica datele școlii.' })
-        .waitFor();
-      assert.equal(await page.getByLabel('Nume școală').inputValue(), 'Nume Schimbat De Secretar');
-      assert.equal(sqlValue(`SELECT name FROM public.schools WHERE id = '${school.schoolId}'`), nameBefore);
+      // No form that would be refused only once filled in: the page says whose the settings are.
+      await page.getByText('le modifică administratorul școlii').waitFor();
+      assert.equal(await page.getByLabel('Nume școală').count(), 0);
+      assert.equal(await page.getByRole('button', { name: 'Salvează setările' }).count(), 0);
     } finally {
       await close();
     }
+    // Whatever a page sends, the backend keeps the profile the administrator's.
+    const secretary = newClient();
+    await secretary.auth.signInWithPassword({ email, password: 'Secretar-2026' });
+    const refused = await secretary.from('schools').update({ name: 'Nume Schimbat De Secretar' }).eq('id', school.schoolId);
+    assert.equal(refused.error?.message, 'Doar un administrator poate modifica datele școlii.');
+    assert.equal(sqlValue(`SELECT name FROM public.schools WHERE id = '${school.schoolId}'`), nameBefore);
   });
 
   it('follows a super administrator’s school switch on a list, and never shows a failed read as an empty list', async () => {

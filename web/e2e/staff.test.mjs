@@ -151,39 +151,34 @@ describe('staff and fleet pages against the local backend', () => {
     }
   });
 
-  it('a secretary on the users page is refused by the backend, and told so', async () => {
+  it('a secretary is shown no users page, and the backend refuses her account changes', async () => {
     const email = uniqueEmail('secretara2');
     await createAccount(school, email, 'Secretara-2026');
     const { page, close } = await openPage();
     try {
       await signIn(page, email, 'Secretara-2026');
       await page.goto(`${baseUrl}/dashboard/settings/users`);
-      await page.getByRole('button', { name: 'Adaugă utilizator' }).click();
-      const dialog = page.getByRole('dialog', { name: 'Utilizator nou' });
-      await dialog.getByLabel('Prenume *').fill('Alt');
-      await dialog.getByLabel('Nume *', { exact: true }).fill('Cont');
-      const refusedEmail = uniqueEmail('refuzat');
-      await dialog.getByLabel('Email *').fill(refusedEmail);
-      await dialog.getByRole('button', { name: 'Creează' }).click();
-      await dialog.getByRole('alert').filter({ hasText: 'Nu aveți dreptul să creați utilizatori pentru această școală.' }).waitFor();
-      await page.keyboard.press('Escape');
-
-      const adminRow = page.getByRole('row').filter({ hasText: school.email });
-      await adminRow.getByRole('button', { name: 'Editează' }).click();
-      const edit = page.getByRole('dialog', { name: 'Editează utilizator' });
-      await edit.getByLabel('Rol *').selectOption({ label: 'Secretar' });
-      await edit.getByRole('button', { name: 'Actualizează' }).click();
-      await edit.getByRole('alert').filter({ hasText: 'Doar administratorul școlii poate modifica conturile utilizatorilor.' }).waitFor();
-      await page.keyboard.press('Escape');
-
-      await adminRow.getByRole('button', { name: 'Dezactivează' }).click();
-      await confirmDialog(page);
-      await page.getByText('Doar administratorul școlii poate modifica conturile utilizatorilor.').waitFor();
-      assert.equal(sqlValue(`SELECT count(*) FROM public.users WHERE email = '${refusedEmail}'`), '0');
-      assert.equal(sqlValue(`SELECT r.name || '|' || (u.deleted_at IS NULL) FROM public.users u JOIN public.roles r ON r.id = u.role_id WHERE u.email = '${school.email}'`), 'Admin|true');
+      await page.getByText('le modifică administratorul școlii').waitFor();
+      assert.equal(await page.getByRole('button', { name: 'Adaugă utilizator' }).count(), 0);
     } finally {
       await close();
     }
+    // Whatever a page sends, the backend refuses it.
+    const secretary = newClient();
+    await secretary.auth.signInWithPassword({ email, password: 'Secretara-2026' });
+    const refusedEmail = uniqueEmail('refuzat');
+    const { data: roles } = await secretary.from('roles').select('id, name').eq('school_id', school.schoolId);
+    const created = await secretary.functions.invoke('create-school-user', {
+      body: { school_id: school.schoolId, email: refusedEmail, password: 'Generata-2026', first_name: 'Alt', last_name: 'Cont', role_id: roles.find((r) => r.name === 'Secretary').id }
+    });
+    assert.match(await created.error.context.text(), /Nu aveți dreptul să creați utilizatori pentru această școală\./);
+    const adminId = sqlValue(`SELECT id FROM public.users WHERE email = '${school.email}'`);
+    for (const change of [{ role_id: roles.find((r) => r.name === 'Secretary').id }, { deleted_at: new Date().toISOString() }]) {
+      const refused = await secretary.from('users').update(change).eq('id', adminId);
+      assert.equal(refused.error?.message, 'Doar administratorul școlii poate modifica conturile utilizatorilor.');
+    }
+    assert.equal(sqlValue(`SELECT count(*) FROM public.users WHERE email = '${refusedEmail}'`), '0');
+    assert.equal(sqlValue(`SELECT r.name || '|' || (u.deleted_at IS NULL) FROM public.users u JOIN public.roles r ON r.id = u.role_id WHERE u.email = '${school.email}'`), 'Admin|true');
   });
 
   it('asks before a non-Romanian plate, refuses an expired insurance and highlights it', async () => {
@@ -255,6 +250,9 @@ describe('staff and fleet pages against the local backend', () => {
       await dialog.getByLabel('Număr atestat *').fill('12345');
       await dialog.getByLabel('Data expirare *', { exact: true }).fill(daysFromToday(400).typed);
       await dialog.getByLabel('Data expirare atestat *').fill(daysFromToday(500).typed);
+      // A licence and a certificate issued long ago are real past dates.
+      await dialog.getByLabel('Data emitere', { exact: true }).fill('12.04.2015');
+      await dialog.getByLabel('Data emitere atestat').fill('03.09.1998');
       await dialog.getByRole('button', { name: 'Creează' }).click();
       await dialog.getByRole('alert').filter({ hasText: 'Selectați cel puțin o categorie' }).waitFor();
       await dialog.getByRole('group', { name: 'Categorii autorizate' }).getByLabel('B', { exact: true }).check();
@@ -266,8 +264,10 @@ describe('staff and fleet pages against the local backend', () => {
       await page.getByRole('navigation').getByRole('link', { name: 'Profesori Legislație' }).click();
       await page.getByRole('row').filter({ hasText: 'Mihai Dumitrescu' }).waitFor();
       assert.equal(
-        sqlValue(`SELECT is_instructor || '|' || is_professor || '|' || array_to_string(categories, ',') FROM public.instructors WHERE school_id = '${school.schoolId}'`),
-        'true|true|B'
+        sqlValue(
+          `SELECT is_instructor || '|' || is_professor || '|' || array_to_string(categories, ',') || '|' || license_issue_date || '|' || certificate_issue_date FROM public.instructors WHERE school_id = '${school.schoolId}'`
+        ),
+        'true|true|B|2015-04-12|1998-09-03'
       );
       assert.deepEqual(errors, []);
     } finally {

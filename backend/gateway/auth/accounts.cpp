@@ -47,11 +47,47 @@ std::string normalize_email(const std::string& email) {
   return e;
 }
 
+namespace {
+
+// Characters that show as nothing (or as a blank) yet make another address:
+// controls, no-break and other spaces, zero-width and joiner marks, direction
+// marks and overrides, variation selectors, fillers and tag characters.
+bool is_invisible(char32_t c) {
+  return c <= 0x20 || (c >= 0x7f && c <= 0xa0) || c == 0xad || c == 0x34f || c == 0x61c || c == 0x115f ||
+         c == 0x1160 || c == 0x1680 || c == 0x17b4 || c == 0x17b5 || (c >= 0x180b && c <= 0x180f) ||
+         (c >= 0x2000 && c <= 0x200f) || (c >= 0x2028 && c <= 0x202f) || (c >= 0x205f && c <= 0x206f) ||
+         c == 0x3000 || c == 0x3164 || (c >= 0xfe00 && c <= 0xfe0f) || c == 0xfeff || c == 0xffa0 ||
+         (c >= 0xfff0 && c <= 0xfffb) || (c >= 0x1d173 && c <= 0x1d17a) || (c >= 0xe0000 && c <= 0xe0fff);
+}
+
+// False for text that is not well-formed UTF-8 or holds an invisible character.
+bool is_visible_utf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xe ? 2 : (lead >> 3) == 0x1e ? 3 : -1;
+    if (extra < 0 || i + extra >= text.size()) return false;
+    char32_t c = extra == 0 ? lead : lead & (0x3f >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xc0) != 0x80) return false;
+      c = (c << 6) | (next & 0x3f);
+    }
+    static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kSmallest[extra] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff) || is_invisible(c)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 void check_email(const std::string& email) {
+  if (!is_visible_utf8(email))
+    throw ApiError(400, "validation_failed",
+                   "Adresa de e-mail conține caractere invizibile sau de control; scrieți-o din nou, doar cu litere, cifre și semne obișnuite.");
   const auto at = email.find('@');
   const bool ok = email.size() <= 255 && at != std::string::npos && at > 0 && at + 1 < email.size() &&
-                  email.find('@', at + 1) == std::string::npos &&
-                  std::none_of(email.begin(), email.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; });
+                  email.find('@', at + 1) == std::string::npos;
   if (!ok) throw ApiError(400, "validation_failed", "Unable to validate email address: invalid format");
 }
 

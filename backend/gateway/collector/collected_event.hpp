@@ -10,7 +10,7 @@
 namespace gateway::collector {
 
 // The collector accepts no event bigger than this (a usage event is a few hundred bytes).
-constexpr std::size_t kMaxEventBytes = 16 * 1024;
+constexpr std::size_t kMaxEventBytes = 4 * 1024;
 
 struct CollectedEvent {
   std::string app_key;

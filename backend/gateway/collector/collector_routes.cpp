@@ -1,5 +1,7 @@
 #include "collector/collector_routes.hpp"
 
+#include <chrono>
+
 #include "collector/collected_event.hpp"
 #include "auth/identity.hpp"
 #include "core/log.hpp"
@@ -19,6 +21,15 @@ void collect(App& app, const httplib::Request& req, httplib::Response& res) {
     http::send_json(res, 401, json{{"error", "Cheie de acces lipsă sau invalidă."}});
     return;
   }
+  // One client's flood is cut off before it costs the database anything.
+  const auto& limits = app.config().rate_limits;
+  const auto verdict = app.rate_limiter().attempt("analytics:" + req.remote_addr, limits.analytics_events_per_minute,
+                                                  std::chrono::seconds(60));
+  if (!verdict.allowed) {
+    res.set_header("Retry-After", std::to_string(verdict.retry_after_seconds));
+    http::send_json(res, 429, json{{"error", "Prea multe evenimente; reîncercați mai târziu."}});
+    return;
+  }
   EventRead read = read_event(req.body);
   if (!read.event) {
     http::send_json(res, read.status, json{{"error", read.problem}});
@@ -28,9 +39,20 @@ void collect(App& app, const httplib::Request& req, httplib::Response& res) {
   try {
     // The events table belongs to no school: only the service side writes it, on its own pool share.
     db::Transaction tx(app.pool(), db::Role::service_role, "{}", false, "analytics-collector");
-    tx.exec("INSERT INTO analytics.events (app_key, app_version, event_name, props) VALUES ($1, $2, $3, $4::jsonb)",
-            {event.app_key, event.app_version, event.name, event.props.dump()});
+    // The database keeps the event only for a school that consents now, within its daily quota.
+    auto r = tx.exec("SELECT analytics.collect_event($1, $2, $3, $4::jsonb, $5::integer)",
+                     {event.app_key, event.app_version, event.name, event.props.dump(),
+                      std::to_string(limits.analytics_events_per_school_per_day)});
     tx.commit();
+    const std::string outcome = r.text(0, 0);
+    if (outcome == "no_consent") {
+      http::send_json(res, 403, json{{"error", "Școala nu a consimțit la statisticile de utilizare."}});
+      return;
+    }
+    if (outcome == "school_quota") {
+      http::send_json(res, 429, json{{"error", "Școala a trimis prea multe evenimente astăzi."}});
+      return;
+    }
   } catch (const db::DbError& e) {
     // Data errors (a NUL character in a text, for one) are the sender's; anything else is ours.
     if (e.sqlstate.rfind("22", 0) == 0) {

@@ -68,6 +68,10 @@ Config load_config(const std::filesystem::path& file) {
     c.rate_limits.token_attempts_per_window = r.value("token_attempts_per_window", c.rate_limits.token_attempts_per_window);
     c.rate_limits.token_window_seconds = r.value("token_window_seconds", c.rate_limits.token_window_seconds);
     c.rate_limits.signups_per_hour = r.value("signups_per_hour", c.rate_limits.signups_per_hour);
+    c.rate_limits.analytics_events_per_minute =
+        r.value("analytics_events_per_minute", c.rate_limits.analytics_events_per_minute);
+    c.rate_limits.analytics_events_per_school_per_day =
+        r.value("analytics_events_per_school_per_day", c.rate_limits.analytics_events_per_school_per_day);
   }
   return c;
 }

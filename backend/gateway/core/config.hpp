@@ -12,6 +12,8 @@ struct RateLimits {
   int token_attempts_per_window = 30;  // password grants per address per window
   int token_window_seconds = 300;
   int signups_per_hour = 1000;         // per client address
+  int analytics_events_per_minute = 120;          // usage events per client address
+  int analytics_events_per_school_per_day = 10000;  // usage events kept per school
 };
 
 struct Config {

@@ -50,8 +50,10 @@ void run(App& app, const httplib::Request& req, httplib::Response& res) {
   if (!is_uuid(school_id) || !is_uuid(role_id)) fail(400, "Școala sau rolul nu sunt valide.");
   try {
     auth::check_email(email);
-  } catch (const ApiError&) {
-    fail(400, "Adresa de email nu este validă.");
+  } catch (const ApiError& e) {
+    // The invisible-character refusal is already the user's own sentence.
+    const std::string why = e.what();
+    fail(400, why.rfind("Adresa de e-mail", 0) == 0 ? why : "Adresa de email nu este validă.");
   }
   try {
     auth::check_password(password);

@@ -22,13 +22,19 @@ void send_storage_error(httplib::Response& res, const ApiError& e) {
                        {"message", http::redact_credentials(e.what())}});
 }
 
+// Every storage answer tells the browser to take the stated type as it is:
+// an object is never sniffed into a page or a script.
 template <typename Body>
 void guarded(httplib::Response& res, Body&& body) {
+  res.set_header("X-Content-Type-Options", "nosniff");
   try {
     body();
   } catch (const ApiError& e) {
     send_storage_error(res, e);
   } catch (const db::DbError& e) {
+    // The bucket's own rules (which objects it keeps, and what they hold)
+    // refuse with a message meant for the user.
+    if (e.sqlstate == "P0001") return send_storage_error(res, ApiError(400, "InvalidRequest", e.what()));
     log_error("storage: database error " + e.sqlstate);
     send_storage_error(res, ApiError(500, "internal", "Internal storage error"));
   }

@@ -37,12 +37,15 @@ school=$(q "SELECT tests.school('Școala Concurență', 'admin@concurenta.ro')")
 admin=$(q "SELECT tests.admin_of('$school')")
 student=$(q "INSERT INTO students (school_id, first_name, last_name) VALUES ('$school', 'Ion', 'Plătitor') RETURNING id")
 new_invoice() {
-  local invoice
-  invoice=$(q "INSERT INTO student_invoices (school_id, student_id, invoice_number, base_price, total_price)
-               VALUES ('$school', '$student', '$1', 1000, 1000) RETURNING id")
-  q "INSERT INTO payment_schedule (school_id, student_invoice_id, installment_number, amount, due_date) VALUES
-     ('$school', '$invoice', 1, 400, current_date), ('$school', '$invoice', 2, 600, current_date + 30)" >/dev/null
-  echo "$invoice"
+  # The invoice and its plan in one statement: they add up at the commit.
+  q "WITH invoice AS (
+       INSERT INTO student_invoices (school_id, student_id, invoice_number, base_price, total_price)
+       VALUES ('$school', '$student', '$1', 1000, 1000) RETURNING id),
+     plan AS (
+       INSERT INTO payment_schedule (school_id, student_invoice_id, installment_number, amount, due_date)
+       SELECT '$school', invoice.id, n, amount, current_date + days
+         FROM invoice, (VALUES (1, 400, 0), (2, 600, 30)) AS p (n, amount, days))
+     SELECT id FROM invoice"
 }
 pay() { echo "SELECT public.record_payment('$school', '$1', $2, current_date, 'cash', NULL, NULL, NULL)"; }
 paid_state() {

@@ -39,7 +39,7 @@ SELECT throws_ok(
   'P0001', 'Rata 1: data scadenței nu este validă.', 'a day that does not exist is refused');
 
 -- None of the refusals used a number: the next invoice gets the first one.
-SELECT public.create_invoice_with_installments(:'school', :'student', :'enrollment', '2026-03-01', 1200, 'percent', 10,
+SELECT public.create_invoice_with_installments(:'school', :'student', :'enrollment', '2026-03-01', 1200.01, 'percent', 10,
   '  Student  ', 1080.01, NULL,
   '[{"amount": 324, "due_date": "2026-03-01"}, {"amount": 378, "due_date": "2026-03-31"}, {"amount": 378.01, "due_date": "2026-04-30"}]')
   AS created \gset
@@ -54,7 +54,7 @@ SELECT is((SELECT discount_reason || '|' || (created_by = current_app_user_id())
           'Student|true|1080.01', 'the invoice carries the caller as its author');
 
 -- A total of 0 needs no instalments; without a discount its value and reason are not kept.
-SELECT is(public.create_invoice_with_installments(:'school', :'student', NULL, '2026-03-02', 600, NULL, 25, 'uitat', 0, NULL, '[]')
+SELECT is(public.create_invoice_with_installments(:'school', :'student', NULL, '2026-03-02', 0, NULL, 25, 'uitat', 0, NULL, '[]')
             ->> 'discount_value', '0.00', 'a free invoice without instalments, no stray discount');
 SELECT throws_ok(
   format($$SELECT public.create_invoice_with_installments(%L, %L, NULL, '2026-03-01', 100, NULL, 0, NULL, 100, NULL, '[]')$$,

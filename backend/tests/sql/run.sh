@@ -30,6 +30,8 @@ as_db_owner "$pg_bin/pg_ctl" -D "$work/data" -l "$work/server.log" -w \
   -o "-c listen_addresses='' -k $work -p 5432 -c fsync=off" start >/dev/null
 
 export PGHOST="$work" PGPORT=5432 PGUSER=postgres PGDATABASE=sarvelin_test
+# The tables of cases the backend and the web interface are both tested against.
+export SARVELIN_FIXTURES="$source_dir/tests/fixtures"
 psql_run() { psql -X -q -v ON_ERROR_STOP=1 "$@"; }
 psql_run -d postgres -c "CREATE DATABASE sarvelin_test"
 "$source_dir/backend/migrate" 2>"$work/migrate.log" || { cat "$work/migrate.log" >&2; exit 1; }

@@ -1,5 +1,7 @@
 // The six forms. Each draws its record and returns the finished PDF, or
-// throws FormError with the text the command answers.
+// throws FormError with the text the command answers. The interface makes its
+// documents through the HTML templates instead; the form commands
+// (commands/pdf_commands) are granted to no window.
 #pragma once
 
 #include <cstdint>

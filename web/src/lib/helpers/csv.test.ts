@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { toCSV } from './csv';
+import { csvFileText, toCSV } from './csv';
 
 describe('toCSV', () => {
   it('writes a header of keys and one line per record, without a final line feed', () => {
@@ -20,9 +20,23 @@ describe('toCSV', () => {
     ['@SUM(A1)', "'@SUM(A1)"],
     ['-1.234,56 RON', '"-1.234,56 RON"'],
     ['-5', '-5'],
-    ['text simplu', 'text simplu']
+    ['text simplu', 'text simplu'],
+    // A Romanian spreadsheet splits at ";": the field stays one quoted cell, its start guarded.
+    ["Popescu;=cmd|' /C calc'!A0", `"Popescu;=cmd|' /C calc'!A0"`],
+    ['Ion\t=1+1', '"Ion\t=1+1"'],
+    ['a|b', '"a|b"'],
+    ['  =1+1', "'  =1+1"],
+    ['\u00a0@SUM(A1)', "'\u00a0@SUM(A1)"],
+    ['＝1+1', "'＝1+1"],
+    ['=A1;B', `"'=A1;B"`]
   ])('writes the text %j as %j', (text, written) => {
     expect(toCSV([{ v: text }])).toBe(`v\n${written}`);
+  });
+
+  it('starts the file with the byte-order mark, so that ă, ș and ț read as written', () => {
+    const text = csvFileText([{ Nume: 'Ștefănescu Țară' }]);
+    expect(text.charCodeAt(0)).toBe(0xfeff);
+    expect(text.slice(1)).toBe('Nume\nȘtefănescu Țară');
   });
 
   it('writes numbers in plain decimal form', () => {

@@ -1,16 +1,21 @@
-// CSV export: one header line of keys, one line per record, comma separated, no BOM.
+// CSV export: one header line of keys, one line per record, comma separated. The file starts
+// with the UTF-8 byte-order mark, so that a spreadsheet reads ă, ș and ț as they are.
 import { showToast } from '$lib/stores/toasts';
 import { saveBlob } from './download';
 
-// A spreadsheet runs a cell that starts with one of these as a formula.
-const formulaStart = /^[=+\-@\t\r]/;
+// A spreadsheet runs a cell that starts with one of these (after blanks) as a formula; the
+// full-width forms count too.
+const formulaStart = /^[\s\u00a0]*[=+\-@\t\r\uff1d\uff0b\uff0d\uff20]/;
+// A spreadsheet may split a line at any of these (a Romanian one lists with ";"), so a field
+// holding one is quoted and stays one cell.
+const separatorOrQuote = /[",;\t\r\n|]/;
 // Numbers and amounts as the interface writes them are data, not formulas.
 const plainNumber = /^[-+]?\d[\d.,\s]*( ?(RON|%))?$/;
 
 function textField(text: string): string {
   let field = text;
   if (formulaStart.test(field) && !plainNumber.test(field)) field = `'${field}`;
-  if (/[",\r\n]/.test(field)) field = `"${field.replace(/"/g, '""')}"`;
+  if (separatorOrQuote.test(field)) field = `"${field.replace(/"/g, '""')}"`;
   return field;
 }
 
@@ -31,11 +36,16 @@ export function toCSV(rows: ReadonlyArray<Record<string, unknown>>): string {
   return lines.join('\n');
 }
 
+/** The file's whole text: the byte-order mark, then the records. */
+export function csvFileText(rows: ReadonlyArray<Record<string, unknown>>): string {
+  return `\ufeff${toCSV(rows)}`;
+}
+
 /** Offers the records as a CSV download under the given file name. */
 export function exportToCSV(rows: ReadonlyArray<Record<string, unknown>>, filename: string): void {
   if (rows.length === 0) {
     showToast('Nu există date de exportat', 'info');
     return;
   }
-  saveBlob(new Blob([toCSV(rows)], { type: 'text/csv;charset=utf-8;' }), filename);
+  saveBlob(new Blob([csvFileText(rows)], { type: 'text/csv;charset=utf-8;' }), filename);
 }

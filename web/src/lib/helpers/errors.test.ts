@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { AuthApiError, AuthRetryableFetchError, AuthSessionMissingError, AuthWeakPasswordError } from '@supabase/supabase-js';
-import { isDuplicateCnpError, networkErrorMessage, savedButNotOpenedPath, sessionExpiredMessage, toUserMessage } from './errors';
+import { isDuplicateCnpError, networkErrorMessage, notFoundMessage, savedButNotOpenedPath, sessionExpiredMessage, toUserMessage } from './errors';
 
 const fallback = 'A apărut o eroare. Vă rugăm să încercați din nou.';
 
@@ -98,5 +98,19 @@ describe('toUserMessage', () => {
     expect(savedButNotOpenedPath('Failed to open PDF: /x/Descărcări/A (2).pdf: exit code 4')).toBe('/x/Descărcări/A (2).pdf');
     expect(savedButNotOpenedPath('Failed to write PDF to Downloads: No space left on device')).toBeNull();
     expect(savedButNotOpenedPath(new Error('Failed to open PDF: /x/a.pdf: y'))).toBeNull();
+  });
+});
+
+describe('notFoundMessage', () => {
+  const texts = { missing: 'Factura nu a fost găsită sau nu aparține școlii selectate', malformed: 'Factura nu a fost găsită' };
+  it.each([
+    ['no row and no error', null, texts, texts.missing],
+    ['no row (PGRST116)', { code: 'PGRST116', message: 'JSON object requested, multiple (or no) rows returned' }, texts, texts.missing],
+    ['malformed id (22P02)', { code: '22P02', message: 'invalid input syntax for type uuid' }, texts, texts.malformed],
+    ['malformed id, one text', { code: '22P02' }, { missing: 'Serie nu a fost găsită' }, 'Serie nu a fost găsită'],
+    ['another failure', { code: '42501', message: 'permission denied' }, texts, null],
+    ['offline', new TypeError('Failed to fetch'), texts, null]
+  ])('%s', (_name, error, given, message) => {
+    expect(notFoundMessage(error, given)).toBe(message);
   });
 });

@@ -196,6 +196,24 @@ export function toUserMessage(error: unknown, fallback: string = defaultErrorMes
   return fallback;
 }
 
+/** How the page of one record says that it is not there: a row that is missing (no row, or PGRST116), and an id that is no id at all (22P02). */
+export interface NotFoundTexts {
+  missing: string;
+  malformed?: string;
+}
+
+/**
+ * The one reading of "not found" for a record read by its id: its page's text when the read found
+ * no row or the id is malformed, null for any other failure (which the caller words itself).
+ */
+export function notFoundMessage(error: unknown, texts: NotFoundTexts): string | null {
+  if (!error) return texts.missing;
+  const code = typeof error === 'object' ? (error as { code?: unknown }).code : undefined;
+  if (code === 'PGRST116') return texts.missing;
+  if (code === '22P02') return texts.malformed ?? texts.missing;
+  return null;
+}
+
 export function isDuplicateCnpError(error: unknown): boolean {
   if (!error || typeof error !== 'object') return false;
   const { code, message } = error as { code?: unknown; message?: unknown };

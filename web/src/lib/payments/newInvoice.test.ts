@@ -86,6 +86,9 @@ describe('checks before creating', () => {
     [{ discountType: 'fixed', discountValue: 1500.01 }, 'Discountul nu poate depăși prețul de bază'],
     [{ discountType: 'percent', discountValue: 100 }, null],
     [{ discountType: 'percent', discountValue: 100.01 }, 'Discountul procentual nu poate depăși 100%'],
+    [{ discountType: 'percent', discountValue: 150 }, 'Discountul procentual nu poate depăși 100%'],
+    [{ discountType: 'fixed', discountValue: Number.NaN }, 'Introduceți o valoare validă a reducerii'],
+    [{ discountType: 'percent', discountValue: Number.POSITIVE_INFINITY }, 'Introduceți o valoare validă a reducerii'],
     [{ discountType: null, discountValue: -5 }, null]
   ] as Array<[Partial<NewInvoiceCheck>, string | null]>)('%j gives %s', (change, expected) => {
     expect(newInvoiceProblem({ ...ready, ...change })).toBe(expected);

@@ -1,14 +1,18 @@
 // The new invoice's rules: the total after the discount, the plan preview (which is also what is
 // stored), and the checks before it is created.
-import { applyDiscount, fromBani, toBani, type PresetInstallment } from '$lib/helpers/money';
-import { planInstallments } from './paymentStructure';
+import { toBani, type PresetInstallment } from '$lib/helpers/money';
+import { finalPrice, invoicePlan, type DiscountChoice } from './paymentStructure';
 
 export type NewInvoiceDiscount = 'fixed' | 'percent' | null;
 
+/** The page's choice of a discount type and value, as the payment structure reads a discount. */
+export function newInvoiceDiscount(discountType: NewInvoiceDiscount, discountValue: number | null): DiscountChoice {
+  return { enabled: discountType !== null, kind: discountType === 'percent' ? 'percentage' : 'fixed', value: discountValue };
+}
+
 /** The price after the discount, in whole bani, never below 0. */
 export function invoiceTotal(basePrice: number, discountType: NewInvoiceDiscount, discountValue: number | null): number {
-  if (!discountType) return fromBani(toBani(basePrice));
-  return fromBani(toBani(applyDiscount(basePrice, discountType, Number(discountValue ?? 0))));
+  return finalPrice(basePrice, newInvoiceDiscount(discountType, discountValue));
 }
 
 export interface PlanLine {
@@ -25,13 +29,8 @@ export interface PlanLine {
  * Nothing without a plan, a total of 0 or a readable invoice date.
  */
 export function planPreview(total: number, plan: readonly PresetInstallment[] | null | undefined, invoiceDate: string): PlanLine[] {
-  if (!plan || plan.length === 0 || toBani(total) <= 0) return [];
-  let rows;
-  try {
-    rows = planInstallments(total, [...plan], invoiceDate);
-  } catch {
-    return [];
-  }
+  if (!plan || plan.length === 0) return [];
+  const rows = invoicePlan({ basePrice: total, preset: { id: null, installments: plan }, startDate: invoiceDate }).installments;
   return rows.map((row, index) => ({
     installment_number: index + 1,
     label: plan[index].label,
@@ -59,10 +58,19 @@ export function newInvoiceProblem(form: NewInvoiceCheck): string | null {
   if (form.enrollmentChoiceMissing) return 'Selectați înscrierea pentru care se creează structura de plată.';
   if (!form.categoryId) return 'Selectați o categorie';
   if (!form.presetId) return 'Selectați un preset de plată';
-  if (!form.discountType) return null;
-  const value = Number(form.discountValue ?? 0);
+  return discountProblem(form.basePrice, form.discountType, form.discountValue);
+}
+
+/**
+ * Why a discount cannot be given, or null: a value that is not a number, below 0, a percentage
+ * above 100 or a fixed sum above the base price (the backend refuses the same).
+ */
+export function discountProblem(basePrice: number, discountType: NewInvoiceDiscount, discountValue: number | null): string | null {
+  if (!discountType) return null;
+  const value = Number(discountValue ?? 0);
+  if (!Number.isFinite(value)) return 'Introduceți o valoare validă a reducerii';
   if (value < 0) return 'Discountul nu poate fi negativ';
-  if (form.discountType === 'fixed' && toBani(value) > toBani(form.basePrice)) return 'Discountul nu poate depăși prețul de bază';
-  if (form.discountType === 'percent' && toBani(value) > 10000) return 'Discountul procentual nu poate depăși 100%';
+  if (discountType === 'fixed' && toBani(value) > toBani(basePrice)) return 'Discountul nu poate depăși prețul de bază';
+  if (discountType === 'percent' && toBani(value) > 10000) return 'Discountul procentual nu poate depăși 100%';
   return null;
 }

@@ -1,3 +1,4 @@
+import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { amountMessage, openInstallments, spreadDiffersFromChosen, spreadPayment, totalOutstanding, type SpreadInstallment } from './paymentSpread';
 
@@ -47,5 +48,30 @@ describe('payment spread', () => {
   it('a chosen later row still fills the earliest first', () => {
     const lines = spreadPayment(300, plan);
     expect(spreadDiffersFromChosen(lines, plan[1])).toBe(true);
+  });
+});
+
+// The cases record_payment is tested against too (backend/tests/sql/payment_spread.test.sql).
+interface SharedCase {
+  name: string;
+  installments: Array<{ number: number; amount: number; paid: number; due: string; status: string }>;
+  amount: number;
+  parts?: Record<string, number>;
+  refused?: boolean;
+}
+const shared: { cases: SharedCase[] } = JSON.parse(
+  readFileSync(new URL('../../../../tests/fixtures/payment_spread/cases.json', import.meta.url), 'utf8')
+);
+
+describe('payment spread as the backend books it', () => {
+  it.each(shared.cases.map((c) => [c.name, c] as const))('%s', (_name, c) => {
+    const rows = c.installments.map((i) => row(String(i.number), i.number, i.amount, i.paid, i.due, i.status));
+    const lines = spreadPayment(c.amount, rows);
+    if (c.refused) {
+      expect(amountMessage(c.amount, rows)).not.toBeNull();
+      expect(lines).toEqual([]);
+    } else {
+      expect(Object.fromEntries(lines.map((l) => [String(l.row.installment_number), l.part]))).toEqual(c.parts);
+    }
   });
 });

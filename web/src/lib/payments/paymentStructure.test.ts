@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { toBani } from '$lib/helpers/money';
-import { discountAmount, finalPrice, planInstallments, storedDiscount } from './paymentStructure';
+import { discountAmount, finalPrice, invoicePlan, planInstallments, storedDiscount } from './paymentStructure';
 
 const plan = (...percents: number[]) => percents.map((percent, i) => ({ label: `Rata ${i + 1}`, percent, due_days: i * 30 }));
 const none = { enabled: false, kind: 'percentage' as const, value: 0 };
@@ -45,4 +45,36 @@ describe('first payment structure', () => {
     expect(finalPrice(1000, none)).toBe(1000);
   });
 
+});
+
+describe('the invoice from a preset', () => {
+  const preset = { id: 'preset-1', installments: plan(30, 35, 35) };
+  it.each([
+    [
+      'no discount (the new student)', 1000, undefined, '',
+      { basePrice: 1000, discountType: null, discountValue: 0, discountReason: null, totalPrice: 1000 }, [300, 350, 350]
+    ],
+    [
+      '10 % with a reason (enrolment, payment structure)', 1000, { enabled: true, kind: 'percentage', value: 10 }, ' fidelitate ',
+      { basePrice: 1000, discountType: 'percent', discountValue: 10, discountReason: 'fidelitate', totalPrice: 900 }, [270, 315, 315]
+    ],
+    [
+      'a fixed sum in bani', 999.99, { enabled: true, kind: 'fixed', value: 0.99 }, '',
+      { basePrice: 999.99, discountType: 'fixed', discountValue: 0.99, discountReason: null, totalPrice: 999 }, [299.7, 349.65, 349.65]
+    ],
+    [
+      'the whole price off leaves nothing to pay', 500, { enabled: true, kind: 'fixed', value: 800 }, '',
+      { basePrice: 500, discountType: 'fixed', discountValue: 800, discountReason: null, totalPrice: 0 }, []
+    ]
+  ] as const)('%s', (_name, basePrice, discount, reason, columns, amounts) => {
+    const built = invoicePlan({ basePrice, discount, discountReason: reason, preset, startDate: '2026-01-31' });
+    expect(built).toMatchObject({ ...columns, paymentPresetId: 'preset-1' });
+    expect(built.installments.map((i) => i.amount)).toEqual(amounts);
+    expect(built.installments.reduce((sum, i) => sum + toBani(i.amount), 0)).toBe(toBani(built.totalPrice));
+    if (amounts.length) expect(built.installments.map((i) => i.due_date)).toEqual(['2026-01-31', '2026-03-02', '2026-04-01']);
+  });
+
+  it('an unreadable start date gives no instalments rather than an error', () => {
+    expect(invoicePlan({ basePrice: 100, preset, startDate: '' }).installments).toEqual([]);
+  });
 });

@@ -1,7 +1,9 @@
-// A first payment structure: the price after a discount, and its instalments from a preset,
-// split in whole bani with the remainder on the last so that they add up to the price exactly.
+// An invoice from a payment preset: the price after a discount, and its instalments from the
+// preset, split in whole bani with the remainder on the last so that they add up to the price
+// exactly. Every page that creates an invoice from a preset builds it with `invoicePlan`.
+import { parseCalendarDate } from '$lib/helpers/dates';
 import { computeDueDates, fromBani, splitInstallments, toBani, type PresetInstallment } from '$lib/helpers/money';
-import type { NewInstallment } from '$lib/services/invoices';
+import type { NewInstallment, NewInvoice } from '$lib/services/invoices';
 
 export type DiscountKind = 'percentage' | 'fixed';
 
@@ -50,3 +52,34 @@ export function planInstallments(price: number, plan: PresetInstallment[], start
   return amounts.map((amount, index) => ({ amount, due_date: dueDates[index] }));
 }
 
+/** The invoice columns a preset and a discount decide. */
+export type InvoicePlan = Pick<
+  NewInvoice,
+  'basePrice' | 'discountType' | 'discountValue' | 'discountReason' | 'totalPrice' | 'paymentPresetId' | 'installments'
+>;
+
+export const noDiscount: DiscountChoice = { enabled: false, kind: 'percentage', value: null };
+
+/**
+ * The money of an invoice from a preset: the base price, the stored discount, the price after it,
+ * and the instalments due from the start date. A start date that cannot be read gives no
+ * instalments (the backend then refuses an invoice with something to pay).
+ */
+export function invoicePlan(input: {
+  basePrice: number;
+  discount?: DiscountChoice;
+  discountReason?: string | null;
+  preset: { id: string | null; installments: readonly PresetInstallment[] };
+  startDate: string;
+}): InvoicePlan {
+  const discount = input.discount ?? noDiscount;
+  const totalPrice = finalPrice(input.basePrice, discount);
+  const readable = parseCalendarDate(input.startDate) !== null;
+  return {
+    basePrice: input.basePrice,
+    ...storedDiscount(discount, input.discountReason ?? ''),
+    totalPrice,
+    paymentPresetId: input.preset.id,
+    installments: readable ? planInstallments(totalPrice, [...input.preset.installments], input.startDate) : []
+  };
+}

@@ -1,5 +1,6 @@
 // The signed-in user's row as the dashboard frame shows it, and the name of a school viewed.
 import { backendClient } from '$lib/session/backendClient';
+import { schoolRoleOf, type SchoolRole } from '$lib/session/schoolRole';
 
 export interface DashboardUser {
   isSuperAdmin: boolean;
@@ -9,11 +10,15 @@ export interface DashboardUser {
   schoolName: string;
   schoolId: string | null;
   roleName: string;
+  role: SchoolRole;
+}
+
+function relationRow(relation: unknown): { name?: unknown; is_admin?: unknown } | null {
+  return ((Array.isArray(relation) ? relation[0] : relation) as { name?: unknown; is_admin?: unknown } | null) ?? null;
 }
 
 function relationName(relation: unknown): string {
-  const row = Array.isArray(relation) ? relation[0] : relation;
-  const name = (row as { name?: unknown } | null)?.name;
+  const name = relationRow(relation)?.name;
   return typeof name === 'string' ? name : '';
 }
 
@@ -30,7 +35,7 @@ export async function readDashboardUser(): Promise<DashboardUser | null> {
     backendClient.auth.getUser(),
     backendClient
       .from('users')
-      .select('is_super_admin, school_id, email, first_name, last_name, roles(name), schools(name)')
+      .select('is_super_admin, school_id, email, first_name, last_name, roles(name, is_admin), schools(name)')
       .eq('auth_id', heldId)
       .is('deleted_at', null)
       .single()
@@ -46,7 +51,12 @@ export async function readDashboardUser(): Promise<DashboardUser | null> {
     fullName: `${row.first_name ?? ''} ${row.last_name ?? ''}`.trim(),
     schoolName: relationName(row.schools),
     schoolId: typeof row.school_id === 'string' ? row.school_id : null,
-    roleName: relationName(row.roles)
+    roleName: relationName(row.roles),
+    role: schoolRoleOf({
+      isSuperAdmin: row.is_super_admin === true,
+      roleName: relationName(row.roles),
+      roleIsAdmin: relationRow(row.roles)?.is_admin === true
+    })
   };
 }
 

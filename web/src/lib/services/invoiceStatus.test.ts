@@ -10,7 +10,7 @@ describe('invoice status rules', () => {
   // [case, total, instalments, list rule, detail rule]
   it.each([
     ['no instalments', 1000, [], 'pending', 'pending'],
-    ['no instalments, total 0', 0, [], 'pending', 'paid'],
+    ['no instalments, total 0: one rule for both', 0, [], 'paid', 'paid'],
     ['everything paid', 1000, [row(500, 500, '2026-04-01', 'paid'), row(500, 500, '2026-05-01', 'paid')], 'paid', 'paid'],
     ['all cancelled and unpaid', 1000, [row(500, 0, '2026-04-01', 'cancelled'), row(500, 0, '2026-05-01', 'cancelled')], 'paid', 'paid'],
     ['part paid, rest cancelled', 1000, [row(500, 500, '2026-04-01', 'paid'), row(500, 100, '2026-04-02', 'cancelled')], 'paid', 'paid'],

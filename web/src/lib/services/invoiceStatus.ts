@@ -29,16 +29,17 @@ export interface StatusInstallment {
 }
 
 /**
- * The invoice list's rule, from due dates and today: no instalments "pending"; nothing left
- * to pay "paid"; an unpaid part of an instalment due before today "overdue"; else "pending".
+ * The invoice list's rule, from due dates and today: nothing left to pay "paid" (an invoice of
+ * 0 lei too, as on its own page); no instalments "pending"; an unpaid part of an instalment due
+ * before today "overdue"; else "pending".
  */
 export function invoiceListStatus(
   totalPrice: number | null | undefined,
   installments: readonly StatusInstallment[],
   today: string = todayISO()
 ): InvoiceStatus {
-  if (installments.length === 0) return 'pending';
   if (remainingBalance(totalPrice, [...installments]) <= 0) return 'paid';
+  if (installments.length === 0) return 'pending';
   const overdue = installments.some(
     (row) =>
       row.status !== 'paid' &&

@@ -144,13 +144,8 @@ export interface DetailInvoice extends InvoiceRow {
   payment_preset: { id: string; name: string; description: string | null } | null;
 }
 
-interface BackendFailure {
-  code?: string;
-  message?: string;
-}
-
-/** The live invoice of the school with its student and preset, or the backend's error (PGRST116 when none). */
-export async function readInvoice(schoolId: string, invoiceId: string): Promise<{ data: DetailInvoice | null; error: BackendFailure | null }> {
+/** The live invoice of the school with its student and preset. Throws the backend's error (PGRST116 when there is none). */
+export async function readInvoice(schoolId: string, invoiceId: string): Promise<DetailInvoice> {
   const { data, error } = await backendClient
     .from('student_invoices')
     .select(
@@ -161,14 +156,12 @@ export async function readInvoice(schoolId: string, invoiceId: string): Promise<
     .eq('school_id', schoolId)
     .is('deleted_at', null)
     .single();
-  return { data: (data as DetailInvoice | null) ?? null, error: (error as BackendFailure | null) ?? null };
+  if (error) throw error;
+  return data as unknown as DetailInvoice;
 }
 
-/** The invoice's live instalments in plan order. */
-export async function readInvoiceInstallments(
-  schoolId: string,
-  invoiceId: string
-): Promise<{ data: InvoiceInstallment[] | null; error: BackendFailure | null }> {
+/** The invoice's live instalments in plan order. Throws the backend's error. */
+export async function readInvoiceInstallments(schoolId: string, invoiceId: string): Promise<InvoiceInstallment[]> {
   const { data, error } = await backendClient
     .from('payment_schedule')
     .select(installmentColumns)
@@ -177,5 +170,6 @@ export async function readInvoiceInstallments(
     .is('deleted_at', null)
     .order('installment_number', { ascending: true })
     .order('id', { ascending: true });
-  return { data: (data as InvoiceInstallment[] | null) ?? null, error: (error as BackendFailure | null) ?? null };
+  if (error) throw error;
+  return (data as InvoiceInstallment[] | null) ?? [];
 }

@@ -19,6 +19,8 @@ describe.skipIf(!backendUrl || !anonKey)('payments and reports against the local
   let schoolId = '';
   let kept = '';
   let archived = '';
+  // The invoices made for the fixture, by the name the test gives each (T-0 ... T-1099, T-D).
+  const stored: Array<{ id: string; invoice_number: string }> = [];
   const today = localISO(new Date());
   const pastDue = localISO(new Date(Date.now() - 86_400_000 * 2));
 
@@ -54,15 +56,22 @@ describe.skipIf(!backendUrl || !anonKey)('payments and reports against the local
       school_id: schoolId, student_id: kept, invoice_number: `T-${i}`, invoice_date: today, base_price: 10.01, total_price: 10.01
     }));
     invoices.push({ school_id: schoolId, student_id: archived, invoice_number: 'T-D', invoice_date: today, base_price: 99.99, total_price: 99.99 });
-    const stored: Array<{ id: string; invoice_number: string }> = [];
-    for (let i = 0; i < invoices.length; i += 400) {
-      stored.push(...(must(await backendClient.from('student_invoices').insert(invoices.slice(i, i + 400)).select('id, invoice_number')) as typeof stored));
+    // An invoice and its plan add up at every commit: each goes in with its one instalment.
+    const { createInvoiceWithInstallments } = await import('./invoices');
+    for (let i = 0; i < invoices.length; i += 25) {
+      stored.push(
+        ...(await Promise.all(
+          invoices.slice(i, i + 25).map(async (invoice, k) => {
+            const created = await createInvoiceWithInstallments({
+              schoolId, studentId: invoice.student_id, enrollmentId: null, invoiceDate: today, basePrice: invoice.base_price,
+              discountType: null, discountValue: 0, discountReason: null, totalPrice: invoice.total_price, paymentPresetId: null,
+              installments: [{ amount: invoice.total_price, due_date: (i + k) % 2 === 0 ? pastDue : today }]
+            });
+            return { id: created.id, invoice_number: invoice.invoice_number };
+          })
+        ))
+      );
     }
-    const schedule = stored.map((invoice, i) => ({
-      school_id: schoolId, student_invoice_id: invoice.id, installment_number: 1,
-      amount: invoice.invoice_number === 'T-D' ? 99.99 : 10.01, due_date: i % 2 === 0 ? pastDue : today
-    }));
-    for (let i = 0; i < schedule.length; i += 400) must(await backendClient.from('payment_schedule').insert(schedule.slice(i, i + 400)));
 
     // Payments through the procedure: 1050 of Ana's invoices and Dan's.
     const { recordPayment } = await import('./payments');
@@ -93,8 +102,8 @@ describe.skipIf(!backendUrl || !anonKey)('payments and reports against the local
   }, 60_000);
 
   it('refuses a receipt number used before as its own error', async () => {
-    const { recordPayment, fetchAllInvoices, DuplicateReceiptError } = await import('./payments');
-    const [open] = await fetchAllInvoices<{ id: string }>(schoolId, 'id', { refine: (q) => q.eq('invoice_number', `T-${INVOICES - 1}`) });
+    const { recordPayment, DuplicateReceiptError } = await import('./payments');
+    const open = stored.find((invoice) => invoice.invoice_number === `T-${INVOICES - 1}`)!;
     const attempt = recordPayment({ schoolId, invoiceId: open.id, amount: 1, paymentDate: today, method: 'cash', receiptNumber: 'T-5' });
     await expect(attempt).rejects.toBeInstanceOf(DuplicateReceiptError);
     await expect(attempt).rejects.toThrow('Numărul de chitanță există deja');
@@ -110,7 +119,7 @@ describe.skipIf(!backendUrl || !anonKey)('payments and reports against the local
     expect(alert?.level).toBe('overdue');
   }, 60_000);
 
-  it('counts every invoice in the reports and leaves an archived student out', async () => {
+  it('counts every invoice in the reports; an archived student leaves the students, not the money', async () => {
     const reports = await import('./reports');
     const before = await reports.getDashboardStats(schoolId, { from: today, to: today });
     expect(before).toMatchObject({
@@ -126,29 +135,31 @@ describe.skipIf(!backendUrl || !anonKey)('payments and reports against the local
 
     const after = await reports.getDashboardStats(schoolId, { from: today, to: today });
     expect(after).toMatchObject({
-      totalStudents: 1, activeStudents: 1, invoicedThisYear: 11011, invoicedInPeriod: 11011, totalRevenue: 10510.5, revenueInPeriod: 10510.5
+      totalStudents: 1, activeStudents: 1, invoicedThisYear: 11110.99, invoicedInPeriod: 11110.99, totalRevenue: 10610.49, revenueInPeriod: 10610.49
     });
-    expect(after.completionRate).toBeCloseTo((1050 / 1100) * 100, 10);
+    expect(after.completionRate).toBeCloseTo((1051 / 1101) * 100, 10);
 
     const month = today.slice(0, 7);
     const revenue = await reports.getMonthlyRevenue(schoolId, 12, { from: `${month}-01`, to: today });
-    expect(revenue.map((p) => p.value)).toEqual([10510.5]);
+    expect(revenue.map((p) => p.value)).toEqual([10610.49]);
     const byMethod = await reports.getRevenueByPaymentMethod(schoolId, {});
-    expect(byMethod.reduce((sum, m) => sum + Math.round(m.amount * 100), 0)).toBe(1051050);
+    expect(byMethod.reduce((sum, m) => sum + Math.round(m.amount * 100), 0)).toBe(1061049);
     // The financial report's income card: the period's payments summed in bani, as the overview's card.
     expect((await reports.getPeriodPayments(schoolId, { from: today, to: today })).total).toBe(after.revenueInPeriod);
-    expect(await reports.getRecentPayments(schoolId, 1200)).toHaveLength(PAID);
+    expect(await reports.getRecentPayments(schoolId, 1200)).toHaveLength(PAID + 1);
     const overdue = await reports.getOverdueInstallments(schoolId);
     expect(overdue).toHaveLength(25);
     expect(overdue.every((row) => row.studentName === 'Ana Multe' && row.remainingAmount === 10.01 && row.daysOverdue! >= 1)).toBe(true);
     expect(await reports.getUpcomingInstallments(schoolId, 30)).toHaveLength(25);
     expect(await reports.getEnrollmentsByCategory(schoolId)).toMatchObject([{ code: 'B', count: 1, label: 'B' }]);
-    expect(await reports.getRevenueByCategory(schoolId, {})).toMatchObject([{ id: 'unknown', name: 'Necategorizat' }]);
+    const byCategory = await reports.getRevenueByCategory(schoolId, {});
+    expect(byCategory).toMatchObject([{ id: 'unknown', name: 'Necategorizat' }]);
+    expect(byCategory[0].revenue).toBeCloseTo(11110.99, 6);
     const progress = await reports.getStudentProgressReport(schoolId, { search: 'mul' });
     expect(progress).toMatchObject([{ name: 'Ana Multe', category: 'B', totalInvoiced: 11011, totalPaid: 10510.5 }]);
     expect(await reports.getStudentProgressReport(schoolId, { search: 'Multe,' })).toEqual([]);
     const totals = await reports.getSchoolPaymentTotals(schoolId);
-    expect(totals).toMatchObject({ paid: PAID, overdue: 25, pending: 25, overdueOutstanding: 250.25 });
+    expect(totals).toMatchObject({ paid: PAID + 1, overdue: 25, pending: 25, overdueOutstanding: 250.25 });
   }, 120_000);
 
   it('writes an invoice with its instalments, or nothing', async () => {
@@ -161,24 +172,23 @@ describe.skipIf(!backendUrl || !anonKey)('payments and reports against the local
     const refused = createInvoiceWithInstallments({ ...base, installments: [{ amount: 600, due_date: today }, { amount: 399.99, due_date: today }] });
     await expect(refused).rejects.toMatchObject({ code: 'P0001' });
     const created = await createInvoiceWithInstallments({ ...base, installments: [{ amount: 600, due_date: today }, { amount: 400, due_date: today }] });
-    expect(created.invoice_number).toBe('INV-0001');
+    // The refused attempt took no number: the next after the fixture's 1101 invoices.
+    expect(created.invoice_number).toBe(`INV-${INVOICES + 2}`);
     const rows = await fetchAllInvoices<{ id: string; payment_schedule: Array<{ amount: number }> }>(schoolId, 'id, payment_schedule(amount)', {
-      refine: (q) => q.like('invoice_number', 'INV-%')
+      refine: (q) => q.eq('id', created.id)
     });
     expect(rows).toHaveLength(1);
     expect(rows[0].payment_schedule.map((r) => r.amount).sort()).toEqual([400, 600]);
   }, 60_000);
 
   it('tells a receipt number kept by a voided payment apart, and never takes blanks for a number', async () => {
-    const { recordPayment, fetchAllInvoices, fetchAllPayments, DuplicateReceiptError } = await import('./payments');
+    const { recordPayment, fetchAllPayments, DuplicateReceiptError } = await import('./payments');
     const { backendClient } = await import('$lib/session/backendClient');
     const paid = (await fetchAllPayments<{ id: string; receipt_number: string | null }>(schoolId, 'id, receipt_number')).find(
       (payment) => payment.receipt_number
     )!;
     must(await backendClient.rpc('void_payment', { p_payment_id: paid.id, p_reason: 'Greșeală' }));
-    const open = await fetchAllInvoices<{ id: string }>(schoolId, 'id', {
-      refine: (q) => q.in('invoice_number', [`T-${INVOICES - 2}`, `T-${INVOICES - 3}`])
-    });
+    const open = stored.filter((invoice) => [`T-${INVOICES - 2}`, `T-${INVOICES - 3}`].includes(invoice.invoice_number));
     const reuse = recordPayment({ schoolId, invoiceId: open[0].id, amount: 1, paymentDate: today, method: 'cash', receiptNumber: paid.receipt_number });
     await expect(reuse).rejects.toBeInstanceOf(DuplicateReceiptError);
     await expect(reuse).rejects.toThrow('Numărul de chitanță există deja (poate aparține unei plăți anulate)');

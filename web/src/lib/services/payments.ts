@@ -30,8 +30,6 @@ export interface DateRange {
 export interface PaymentFilter extends DateRange {
   /** Only these students' payments; longer lists than 200 are read in slices. */
   studentIds?: readonly string[] | null;
-  /** Leave out the payments of archived students (the reports do). */
-  liveStudentsOnly?: boolean;
 }
 
 /** Every live, non-voided payment of the school in the range (bounds inclusive), in `id` order. */
@@ -40,14 +38,14 @@ export function fetchAllPayments<T = Record<string, unknown>>(
   columns: string,
   filter: PaymentFilter = {}
 ): Promise<T[]> {
-  const { from, to, studentIds, liveStudentsOnly } = filter;
-  return fetchAllSelected<T>('payments', schoolId, liveStudentsOnly ? `${columns}, live_student:students!inner(id)` : columns, {
+  const { from, to, studentIds } = filter;
+  return fetchAllSelected<T>('payments', schoolId, columns, {
     dateColumn: 'payment_date',
     from,
     to,
     idColumn: 'student_id',
     ids: studentIds,
-    refine: (query) => (liveStudentsOnly ? query.is('live_student.deleted_at', null) : query).is('voided_at', null)
+    refine: (query) => query.is('voided_at', null)
   });
 }
 

@@ -1,6 +1,7 @@
 // The reports' data: every figure, series and list of the report pages and the payment totals
-// of the dashboard home, for one school. Lists are read past the backend's row cap; rows of
-// archived students (and their enrolments, invoices, payments and lessons) are left out.
+// of the dashboard home, for one school. Lists are read past the backend's row cap. Archived
+// students leave the counts and lists of students, enrolments and lessons; their invoices and
+// payments stay in every money figure, as money the school did invoice and receive.
 import { backendClient } from '$lib/session/backendClient';
 import { exportToCSV } from '$lib/helpers/csv';
 import { addDaysISO } from '$lib/helpers/dates';
@@ -87,13 +88,10 @@ export async function getDashboardStats(schoolId: string, period: Period = {}): 
     fetchAllRows<{ invoice_date: string; total_price: number; payment_schedule: Array<{ paid_amount: number; status: string }> }>(
       'student_invoices',
       schoolId,
-      `id, invoice_date, total_price, payment_schedule(paid_amount, status), ${liveStudent}`,
-      (q) => onlyLiveStudents(q).is('payment_schedule.deleted_at', null)
+      'id, invoice_date, total_price, payment_schedule(paid_amount, status)',
+      (q) => q.is('payment_schedule.deleted_at', null)
     ),
-    fetchAllPayments<{ amount: number; payment_date: string }>(schoolId, 'id, amount, payment_date', {
-      ...union(yearToDate, period),
-      liveStudentsOnly: true
-    })
+    fetchAllPayments<{ amount: number; payment_date: string }>(schoolId, 'id, amount, payment_date', union(yearToDate, period))
   ]);
   return {
     totalStudents: total,
@@ -126,8 +124,7 @@ export async function getMonthlyRevenue(schoolId: string, months = 12, period: P
   if (buckets.length === 0) return [];
   const rows = await fetchAllPayments<{ amount: number; payment_date: string }>(schoolId, 'id, amount, payment_date', {
     from: rangeFrom,
-    to: rangeTo,
-    liveStudentsOnly: true
+    to: rangeTo
   });
   return monthPoints(buckets, rows, (row) => row.payment_date, (row) => Number(row.amount));
 }
@@ -230,7 +227,7 @@ const installmentColumns =
 // Only instalments not yet paid are kept: a stored "paid" always means paid in full (the
 // backend's procedures set it with the paid amount), so those rows need not travel.
 const liveInstallments: QueryRefinement = (q) =>
-  q.in('status', ['pending', 'overdue']).is('invoice.deleted_at', null).is('invoice.student.deleted_at', null);
+  q.in('status', ['pending', 'overdue']).is('invoice.deleted_at', null);
 
 /** Unpaid instalments due from today to the end of a window of whole calendar days. */
 export async function getUpcomingInstallments(schoolId: string, days = 30): Promise<InstallmentReportRow[]> {
@@ -264,8 +261,8 @@ export async function getRevenueByCategory(schoolId: string, period: Period = {}
   const invoices = await fetchAllRows<Parameters<typeof revenueByCategory>[0][number]>(
     'student_invoices',
     schoolId,
-    `id, total_price, enrollment_id, enrollment:student_enrollments(category_id, category:categories(code, name)), ${liveStudent}`,
-    (q) => periodFilter('invoice_date', period)(onlyLiveStudents(q))
+    'id, total_price, enrollment_id, enrollment:student_enrollments(category_id, category:categories(code, name))',
+    periodFilter('invoice_date', period)
   );
   return revenueByCategory(invoices);
 }
@@ -278,10 +275,7 @@ export interface PeriodPayments {
 
 /** The period's payments read once: their sum and their totals per payment method. */
 export async function getPeriodPayments(schoolId: string, period: Period = {}): Promise<PeriodPayments> {
-  const payments = await fetchAllPayments<{ payment_method: string; amount: number }>(schoolId, 'id, payment_method, amount', {
-    ...period,
-    liveStudentsOnly: true
-  });
+  const payments = await fetchAllPayments<{ payment_method: string; amount: number }>(schoolId, 'id, payment_method, amount', period);
   return { total: sumInBani(payments, (p) => p.amount), byMethod: revenueByPaymentMethod(payments) };
 }
 
@@ -309,8 +303,7 @@ export async function getRecentPayments(schoolId: string, count = 20, period: Pe
       .select('id, amount, payment_date, payment_method, student:students!payments_student_id_fkey!inner(first_name, last_name)')
       .eq('school_id', schoolId)
       .is('deleted_at', null)
-      .is('voided_at', null)
-      .is('student.deleted_at', null);
+      .is('voided_at', null);
     query = periodFilter('payment_date', period)(query);
     const { data, error } = await query.order('payment_date', { ascending: false }).order('id', { ascending: false }).range(from, to);
     if (error) throw error;

@@ -2,7 +2,7 @@
 import { backendClient } from '$lib/session/backendClient';
 import { getCurrentAppUserId } from '$lib/session/appUser';
 import { writeAuditLog } from '$lib/session/audit';
-import { toUserMessage } from '$lib/helpers/errors';
+import { notFoundMessage, toUserMessage } from '$lib/helpers/errors';
 import { nextRegistrationNumber } from '$lib/helpers/registrationNumber';
 import { fetchAllPages, fetchAllPagesInParallel, type CountedReadAnswer, type ReadAnswer } from './paging';
 import { quotedFilterValue } from './reportFigures';
@@ -164,6 +164,9 @@ export async function searchActiveStudents(schoolId: string, text: string): Prom
   return (data ?? []) as StudentSearchResult[];
 }
 
+export const studentNotFoundMessage = 'Cursantul nu a fost găsit';
+export const studentReadFallback = 'Nu s-a putut încărca cursantul';
+
 /** One live student of the school for its pages: a missing row or a malformed id reads as "not found". */
 export async function loadStudentForPage(schoolId: string, id: string): Promise<{ student: Record<string, unknown> | null; message: string }> {
   const { data, error } = await backendClient
@@ -173,12 +176,10 @@ export async function loadStudentForPage(schoolId: string, id: string): Promise<
     .eq('id', id)
     .is('deleted_at', null)
     .single();
-  if (error) {
-    const code = (error as { code?: string }).code;
-    if (code === 'PGRST116' || code === '22P02') return { student: null, message: 'Cursantul nu a fost găsit' };
-    return { student: null, message: toUserMessage(error, 'Nu s-a putut încărca cursantul') };
+  if (error || !data) {
+    const message = notFoundMessage(error, { missing: studentNotFoundMessage }) ?? toUserMessage(error, studentReadFallback);
+    return { student: null, message };
   }
-  if (!data) return { student: null, message: 'Cursantul nu a fost găsit' };
   return { student: data as Record<string, unknown>, message: '' };
 }
 

@@ -11,6 +11,7 @@ import { authStore } from '$lib/session/authStore';
 /** What a page was last loaded for. */
 export class LoadedFor {
   #parts: readonly string[] = [];
+  #latest = 0;
 
   /** The school of the last load ('' before it): an answer for another school is a late one. */
   get school(): string {
@@ -22,7 +23,17 @@ export class LoadedFor {
     if (parts.some((part) => !part)) return false;
     if (parts.length === this.#parts.length && parts.every((part, i) => part === this.#parts[i])) return false;
     this.#parts = [...parts];
+    this.#latest += 1;
     return true;
+  }
+
+  /**
+   * Marks the start of a read (the first one or a reload); the answer says whether it is still the
+   * page's latest: a later read, another school or another row make its answer a late one.
+   */
+  begin(): () => boolean {
+    const mine = ++this.#latest;
+    return () => mine === this.#latest;
   }
 }
 

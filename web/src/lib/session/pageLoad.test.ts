@@ -18,4 +18,17 @@ describe('LoadedFor', () => {
     expect(steps.map((parts) => loaded.claim(parts))).toEqual(loads);
     expect(loaded.school).toBe(school);
   });
+
+  it('keeps only the latest read current: a reload, or a change of school or row, makes an earlier one late', () => {
+    const loaded = new LoadedFor();
+    loaded.claim(['s1', 'r1']);
+    const first = loaded.begin();
+    expect(first()).toBe(true);
+    const reload = loaded.begin();
+    expect([first(), reload()]).toEqual([false, true]);
+    loaded.claim(['s1', 'r1']);
+    expect(reload()).toBe(true);
+    loaded.claim(['s1', 'r2']);
+    expect(reload()).toBe(false);
+  });
 });

@@ -1,13 +1,13 @@
 // Saving the student form: the duplicate-CNP check, the row, and for a new student with a
 // default service its first enrolment and an invoice with its instalments.
 import { getCurrentAppUserId, hasSignedInAccount } from '$lib/session/appUser';
-import { computeDueDates, splitInstallments } from '$lib/helpers/money';
 import { duplicateCnpMessage, isDuplicateCnpError, toUserMessage } from '$lib/helpers/errors';
 import { todayISO } from '$lib/helpers/dates';
 import { error as logError } from '$lib/helpers/logger';
 import { showToast } from '$lib/stores/toasts';
 import { createEnrollment } from '$lib/services/enrollments';
 import { createInvoiceWithInstallments } from '$lib/services/invoices';
+import { invoicePlan } from '$lib/payments/paymentStructure';
 import { readUsablePreset, type PaymentPresetRow } from '$lib/services/paymentPresets';
 import { readServicePrice } from '$lib/services/categories';
 import { countStudentsWithCnp, insertStudent, updateStudent } from '$lib/services/students';
@@ -117,21 +117,13 @@ async function writePaymentStructure(schoolId: string, studentId: string, enroll
   }
   if (price === null) return;
   const today = todayISO();
-  const amounts = splitInstallments(price, preset.installments);
-  const dueDates = computeDueDates(today, preset.installments);
   try {
     await createInvoiceWithInstallments({
       schoolId,
       studentId,
       enrollmentId,
       invoiceDate: today,
-      basePrice: price,
-      discountType: null,
-      discountValue: 0,
-      discountReason: null,
-      totalPrice: price,
-      paymentPresetId: preset.id,
-      installments: amounts.map((amount, index) => ({ amount, due_date: dueDates[index] }))
+      ...invoicePlan({ basePrice: price, preset, startDate: today })
     });
   } catch (caught) {
     logError('The invoice of the new student could not be created:', caught);
