@@ -309,6 +309,10 @@ END
 $$;
 
 -- Brings the school's stored instalment statuses up to date with today.
+-- Every write stores the status of its moment, so the passing of days is the
+-- only change left: a pending instalment whose due date went by. Only those
+-- are visited and written (through the pending index); a second refresh on
+-- the same day writes nothing.
 CREATE OR REPLACE FUNCTION public.refresh_payment_schedule_statuses(p_school_id uuid) RETURNS integer
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
@@ -317,7 +321,8 @@ BEGIN
   PERFORM public.require_school_access(p_school_id);
   UPDATE public.payment_schedule
      SET status = public.installment_status(amount, paid_amount, due_date, current_date)
-   WHERE school_id = p_school_id AND deleted_at IS NULL AND status <> 'cancelled'
+   WHERE school_id = p_school_id AND deleted_at IS NULL AND status = 'pending'
+     AND due_date < current_date
      AND status <> public.installment_status(amount, paid_amount, due_date, current_date);
   GET DIAGNOSTICS changed = ROW_COUNT;
   RETURN changed;

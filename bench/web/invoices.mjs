@@ -1,8 +1,7 @@
 // The invoice list in Chromium on the large fixture school, from navigation until its tabs count
 // every invoice and the first rows are drawn, against the raw reads of the same rows by
-// supabase-js in the same browser (the status refresh, then invoices with their student and
-// preset, instalments and payments in pages of 1000, and the month's sums). Prints medians;
-// asserts nothing.
+// supabase-js in the same browser (the status refresh, then the database's invoice list in
+// pages of 1000 beside the month's sums). Prints medians; asserts nothing.
 //   node bench/web/invoices.mjs WEB_URL   (env: BACKEND_URL, BACKEND_ANON_KEY, FIXTURE_LOGIN,
 //                                          FIXTURE_PASSWORD, FIXTURE_SCHOOL_ID, BENCH_RUNS)
 import { runs, median, ms, measure, navigationUntil, openBenchPage, signInForBench, openRawClientPage } from './benchPage.mjs';
@@ -39,9 +38,9 @@ try {
         const { error } = await client.rpc('refresh_payment_schedule_statuses', { p_school_id: school });
         if (error) throw new Error(error.message);
         const [invoices] = await Promise.all([
-          all('student_invoices', '*, student:students!student_invoices_student_id_fkey(id, first_name, last_name, cnp), payment_preset:payment_presets(id, name)'),
-          all('payment_schedule', 'id, student_invoice_id, installment_number, amount, due_date, paid_amount, paid_date, status'),
-          all('payments', 'id, payment_schedule_id, payment_method', (q) => q.is('voided_at', null)),
+          all('invoice_list', 'id, school_id, student_id, enrollment_id, invoice_number, invoice_date, base_price, discount_type, ' +
+            'discount_value, discount_reason, total_price, payment_preset_id, created_at, student, payment_preset, settled_status, ' +
+            'overdue_from, paid_total, payment_methods'),
           all('student_invoices', 'id, total_price', (q) => q.gte('invoice_date', `${month}-01`).lte('invoice_date', `${month}-${last}`)),
           all('payments', 'id, amount', (q) => q.is('voided_at', null).gte('payment_date', `${month}-01`).lte('payment_date', `${month}-${last}`))
         ]);
@@ -68,7 +67,7 @@ try {
   });
   const [raw, list, frame] = [median(figures.raw), median(figures.list), median(figures.frame)];
   console.log(`large fixture: ${invoices} invoices; ${runs} runs, medians`);
-  console.log(`raw reads of the list (status refresh, then five paged reads side by side): ${ms(raw)}`);
+  console.log(`raw reads of the list (status refresh, then the invoice list and the month's sums side by side): ${ms(raw)}`);
   console.log(`invoice list interactive from navigation: ${ms(list)} = ${(list / raw).toFixed(2)}x the raw reads`);
   console.log(`  beyond a dashboard page without data (${ms(frame)}): ${ms(list - frame)} = ${((list - frame) / raw).toFixed(2)}x`);
 } finally {

@@ -1,19 +1,11 @@
-// The invoice list's rows and rules: joining invoices with their instalments and payment
-// methods, the status of each, search, filters, tabs, sorting and the discount cell.
+// The invoice list's rules on the rows the database answers: search, filters, tabs, sorting
+// and the discount cell.
 import { formatCurrency, formatPercent } from '$lib/helpers/money';
 import { todayISO } from '$lib/helpers/dates';
-import { invoiceListStatus, readDiscountType, type InvoiceStatus } from '$lib/services/invoiceStatus';
-import type { InvoiceInstallment, ListInvoice } from '$lib/services/invoices';
+import { readDiscountType, type InvoiceStatus } from '$lib/services/invoiceStatus';
+import type { InvoiceListRow } from '$lib/services/invoices';
 
-export interface ListSchedule extends InvoiceInstallment {
-  /** Methods of the valid payments booked to this instalment. */
-  payments: Array<{ payment_method: string }>;
-}
-
-export interface InvoiceListRow extends ListInvoice {
-  schedules: ListSchedule[];
-  computed_status: InvoiceStatus;
-}
+export type { InvoiceListRow };
 
 export type InvoiceTab = 'all' | InvoiceStatus;
 export type InvoiceSort = 'date' | 'amount' | 'student';
@@ -25,33 +17,6 @@ export interface InvoiceFilters {
   dateTo: string;
 }
 
-/** Joins the three reads into list rows, newest created first, each with its computed status. */
-export function assembleInvoiceRows(
-  invoices: readonly ListInvoice[],
-  installments: readonly InvoiceInstallment[],
-  payments: ReadonlyArray<{ payment_schedule_id: string | null; payment_method: string }>,
-  today: string = todayISO()
-): InvoiceListRow[] {
-  const methodsBySchedule = new Map<string, Array<{ payment_method: string }>>();
-  for (const payment of payments) {
-    if (!payment.payment_schedule_id) continue;
-    const list = methodsBySchedule.get(payment.payment_schedule_id) ?? [];
-    list.push({ payment_method: payment.payment_method });
-    methodsBySchedule.set(payment.payment_schedule_id, list);
-  }
-  const schedulesByInvoice = new Map<string, ListSchedule[]>();
-  for (const row of installments) {
-    const list = schedulesByInvoice.get(row.student_invoice_id) ?? [];
-    list.push({ ...row, payments: methodsBySchedule.get(row.id) ?? [] });
-    schedulesByInvoice.set(row.student_invoice_id, list);
-  }
-  const rows = invoices.map((invoice) => {
-    const schedules = (schedulesByInvoice.get(invoice.id) ?? []).sort((a, b) => a.installment_number - b.installment_number);
-    return { ...invoice, schedules, computed_status: invoiceListStatus(invoice.total_price, schedules, today) };
-  });
-  return rows.sort((a, b) => (a.created_at === b.created_at ? a.id.localeCompare(b.id) : b.created_at.localeCompare(a.created_at)));
-}
-
 const fullName = (row: InvoiceListRow) => `${row.student?.first_name ?? ''} ${row.student?.last_name ?? ''}`;
 
 /** Search, method and invoice-date range, in that order (the tab is applied apart, after the counts). */
@@ -61,7 +26,7 @@ export function filterInvoices(rows: readonly InvoiceListRow[], filters: Invoice
     if (search && !fullName(row).toLowerCase().includes(search) && !(row.invoice_number ?? '').toLowerCase().includes(search)) {
       return false;
     }
-    if (filters.method && !row.schedules.some((s) => s.payments.some((p) => p.payment_method === filters.method))) return false;
+    if (filters.method && !row.payment_methods.includes(filters.method)) return false;
     if (filters.dateFrom && row.invoice_date < filters.dateFrom) return false;
     if (filters.dateTo && row.invoice_date > filters.dateTo) return false;
     return true;

@@ -6,7 +6,10 @@
 import { invalidateDashboardCache } from './dashboard';
 import { backendClient } from '$lib/session/backendClient';
 import { fromBani, toBani } from '$lib/helpers/money';
-import { fetchAllInstallments, fetchAllInvoices, fetchAllPayments } from './payments';
+import { fetchAllInvoices } from './payments';
+import { fetchAllRows } from './schoolRows';
+import { isBeforeToday, todayISO } from '$lib/helpers/dates';
+import type { InvoiceStatus } from './invoiceStatus';
 
 export interface NewInstallment {
   amount: number;
@@ -104,29 +107,34 @@ export interface InvoiceInstallment {
 
 export const installmentColumns = 'id, school_id, student_invoice_id, installment_number, amount, due_date, paid_amount, paid_date, status';
 
-const listInvoiceColumns =
+export interface InvoiceListRow extends ListInvoice {
+  /** The list's status rule: settled by the database, overdue by the user's today. */
+  computed_status: InvoiceStatus;
+  /** What the live instalments have been paid, in RON. */
+  paid_total: number;
+  /** The distinct methods of the valid payments booked to the invoice. */
+  payment_methods: string[];
+}
+
+const invoiceListColumns =
   'id, school_id, student_id, enrollment_id, invoice_number, invoice_date, base_price, discount_type, discount_value, ' +
-  'discount_reason, total_price, payment_preset_id, created_at, ' +
-  'student:students!student_invoices_student_id_fkey(id, first_name, last_name, cnp), payment_preset:payment_presets(id, name)';
+  'discount_reason, total_price, payment_preset_id, created_at, student, payment_preset, settled_status, overdue_from, ' +
+  'paid_total, payment_methods';
+
+type StoredListRow = Omit<InvoiceListRow, 'computed_status'> & { settled_status: 'paid' | 'pending'; overdue_from: string | null };
 
 /**
- * Every live invoice of the school with its student and preset, its live instalments and the
- * methods of the valid payments booked to them: three paged reads side by side, joined here.
+ * Every live invoice of the school as the invoice list shows it, newest created first: the
+ * database adds up each invoice's instalments and payments (with the caller's rights), and
+ * the rows are read past the row cap a page at a time.
  */
-export async function fetchInvoiceListSources(schoolId: string): Promise<{
-  invoices: ListInvoice[];
-  installments: InvoiceInstallment[];
-  payments: Array<{ id: string; payment_schedule_id: string | null; payment_method: string }>;
-}> {
-  const [invoices, installments, payments] = await Promise.all([
-    fetchAllInvoices<ListInvoice>(schoolId, listInvoiceColumns),
-    fetchAllInstallments<InvoiceInstallment>(schoolId, installmentColumns),
-    fetchAllPayments<{ id: string; payment_schedule_id: string | null; payment_method: string }>(
-      schoolId,
-      'id, payment_schedule_id, payment_method'
-    )
-  ]);
-  return { invoices, installments, payments };
+export async function fetchInvoiceList(schoolId: string, today: string = todayISO()): Promise<InvoiceListRow[]> {
+  const stored = await fetchAllRows<StoredListRow>('invoice_list', schoolId, invoiceListColumns);
+  const rows = stored.map(({ settled_status, overdue_from, ...row }) => ({
+    ...row,
+    computed_status: settled_status === 'pending' && isBeforeToday(overdue_from, today) ? ('overdue' as const) : settled_status
+  }));
+  return rows.sort((a, b) => (a.created_at === b.created_at ? a.id.localeCompare(b.id) : b.created_at.localeCompare(a.created_at)));
 }
 
 /** The sum of `total_price` of the school's live invoices dated within the range (inclusive). */

@@ -1,0 +1,94 @@
+// The invoice list as the database adds it up, against the real local backend on the demo
+// school (skipped without one): every invoice answers what the page's own join of invoices,
+// instalments and payments answered, and another school never sees the demo's rows.
+import { execFileSync } from 'node:child_process';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { toBani } from '$lib/helpers/money';
+import { backendUrl, anonKey, registerSignedInSchool } from '../../testing/signedInSchool';
+
+interface Sources {
+  invoices: Array<{ id: string; total_price: number; student: unknown; payment_preset: unknown }>;
+  installments: Array<{ id: string; student_invoice_id: string; amount: number; paid_amount: number; due_date: string; status: string }>;
+  payments: Array<{ payment_schedule_id: string | null; payment_method: string }>;
+}
+
+describe.skipIf(!backendUrl || !anonKey)('invoice list figures against the local backend', () => {
+  let schoolId = '';
+
+  beforeAll(async () => {
+    const script = new URL('../../../../scripts/backend', import.meta.url).pathname;
+    const output = execFileSync(script, ['demo'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    const value = (key: string) => new RegExp(`^${key}=(.*)$`, 'm').exec(output)?.[1] ?? '';
+    const { backendClient } = await import('$lib/session/backendClient');
+    const signedIn = await backendClient.auth.signInWithPassword({ email: value('DEMO_LOGIN'), password: value('DEMO_PASSWORD') });
+    if (signedIn.error) throw signedIn.error;
+    const { data, error } = await backendClient.from('users').select('school_id').eq('auth_id', signedIn.data.user.id).single();
+    if (error) throw error;
+    schoolId = (data as { school_id: string }).school_id;
+  }, 120_000);
+
+  /** The page's former computation: three paged reads joined and summed in the page. */
+  async function joinedInThePage(today: string) {
+    const { fetchAllInvoices, fetchAllInstallments, fetchAllPayments } = await import('./payments');
+    const { invoiceListStatus } = await import('./invoiceStatus');
+    const sources: Sources = {
+      invoices: await fetchAllInvoices(schoolId, 'id, total_price, student:students!student_invoices_student_id_fkey(id, first_name, last_name, cnp), payment_preset:payment_presets(id, name)'),
+      installments: await fetchAllInstallments(schoolId, 'id, student_invoice_id, amount, paid_amount, due_date, status'),
+      payments: await fetchAllPayments(schoolId, 'id, payment_schedule_id, payment_method')
+    };
+    return new Map(
+      sources.invoices.map((invoice) => {
+        const plan = sources.installments.filter((row) => row.student_invoice_id === invoice.id);
+        const planIds = new Set(plan.map((row) => row.id));
+        const methods = sources.payments.filter((p) => p.payment_schedule_id && planIds.has(p.payment_schedule_id)).map((p) => p.payment_method);
+        return [
+          invoice.id,
+          {
+            student: invoice.student,
+            payment_preset: invoice.payment_preset,
+            computed_status: invoiceListStatus(invoice.total_price, plan, today),
+            paid_bani: plan.reduce((sum, row) => sum + toBani(row.paid_amount), 0),
+            payment_methods: [...new Set(methods)].sort()
+          }
+        ];
+      })
+    );
+  }
+
+  it('answers each demo invoice as the page computed it, for today and for days ahead', async () => {
+    const { fetchInvoiceList } = await import('./invoices');
+    const { todayISO, addDaysISO } = await import('$lib/helpers/dates');
+    const kinds: string[] = [];
+    for (const today of [todayISO(), addDaysISO(todayISO(), 40)]) {
+      const expected = await joinedInThePage(today);
+      const rows = await fetchInvoiceList(schoolId, today);
+      const answered = new Map(
+        rows.map((row) => [
+          row.id,
+          {
+            student: row.student,
+            payment_preset: row.payment_preset,
+            computed_status: row.computed_status,
+            paid_bani: toBani(row.paid_total),
+            payment_methods: [...row.payment_methods].sort()
+          }
+        ])
+      );
+      expect(answered).toEqual(expected);
+      kinds.push(...rows.map((row) => row.computed_status));
+      expect(rows.some((row) => row.payment_methods.length > 0)).toBe(true);
+    }
+    // Between the two days every rule is met, so the comparison covers each.
+    expect(new Set(kinds)).toEqual(new Set(['paid', 'pending', 'overdue']));
+  }, 120_000);
+
+  it('shows another school none of the demo school’s invoices', async () => {
+    const other = await registerSignedInSchool(`Școala Alta ${Date.now().toString(36)}`);
+    const asked = await other.client.from('invoice_list').select('id').eq('school_id', schoolId);
+    expect(asked.error).toBeNull();
+    expect(asked.data).toEqual([]);
+    const everything = await other.client.from('invoice_list').select('school_id');
+    expect(everything.error).toBeNull();
+    expect((everything.data ?? []).every((row) => row.school_id === other.schoolId)).toBe(true);
+  }, 120_000);
+});
