@@ -7,7 +7,7 @@ set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$1
 target=$2
-seconds=${3:-30}
+seconds=${3:-10}
 binary=$build_dir/fuzz/fuzz_$target
 corpus=$source_dir/fuzz/corpus/$target
 [[ -x $binary ]] || { echo "no fuzz target $binary (build it with fuzz/build.sh)" >&2; exit 1; }

@@ -93,3 +93,29 @@ BEGIN
   RETURN 'stored';
 END
 $$;
+
+-- A school's request to delete its collected usage data: only its administrator
+-- may ask; the events are found by the school's hash and deleted at once, both
+-- consents are turned off (no consent date), and the request is recorded.
+CREATE OR REPLACE FUNCTION public.request_analytics_data_deletion(p_school_id uuid) RETURNS bigint
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+  removed bigint;
+BEGIN
+  IF NOT public.is_school_admin(p_school_id) THEN
+    PERFORM public.refuse('Doar administratorul școlii poate cere ștergerea datelor.');
+  END IF;
+  DELETE FROM analytics.events e
+   WHERE e.school_id_hash = encode(sha256(convert_to(p_school_id::text, 'UTF8')), 'hex');
+  GET DIAGNOSTICS removed = ROW_COUNT;
+  INSERT INTO public.school_analytics_consent AS c
+    (school_id, analytics_enabled, error_reporting_enabled, last_consent_date, updated_by, updated_at)
+  VALUES (p_school_id, false, false, NULL, public.current_app_user_id(), now())
+  ON CONFLICT (school_id) DO UPDATE
+    SET analytics_enabled = false, error_reporting_enabled = false, last_consent_date = NULL,
+        updated_by = EXCLUDED.updated_by, updated_at = EXCLUDED.updated_at;
+  INSERT INTO public.analytics_deletion_requests (school_id, requested_by, events_deleted)
+  VALUES (p_school_id, public.current_app_user_id(), removed);
+  RETURN removed;
+END
+$$;

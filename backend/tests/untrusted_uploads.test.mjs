@@ -4,6 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
+import https from 'node:https';
 import { registerSchool, client, adminDb, uniqueEmail, url, anonKey, password } from './helpers.mjs';
 
 let school, db;
@@ -31,9 +32,19 @@ test('addresses with invisible characters are refused at sign-up and at user cre
 
 test('the collector keeps only consented events, each small, and a flood is cut off', async () => {
   const hash = createHash('sha256').update(school.schoolId).digest('hex');
-  const send = (props, extra = {}) => fetch(`${url}/analytics/v1/events`, {
-    method: 'POST', headers: { 'content-type': 'application/json', apikey: anonKey },
-    body: JSON.stringify({ app_key: 'A-eu-0123456789', app_version: '2.4.3', event: 'screen_viewed', props, ...extra }),
+  // The collector counts events per client address. This test speaks from a loopback address of
+  // its own, so that its flood does not use up the budget of the other suites sending events
+  // from 127.0.0.1 at the same time.
+  const send = (props, extra = {}) => new Promise((resolve, reject) => {
+    const body = JSON.stringify({ app_key: 'A-eu-0123456789', app_version: '2.4.3', event: 'screen_viewed', props, ...extra });
+    const req = https.request({
+      host: '127.0.0.1', servername: 'localhost', port: new URL(url).port, path: '/analytics/v1/events',
+      method: 'POST', localAddress: '127.0.0.2', timeout: 15000,
+      headers: { 'content-type': 'application/json', apikey: anonKey, 'content-length': Buffer.byteLength(body) },
+    }, (res) => { res.resume(); res.on('end', () => resolve({ status: res.statusCode })); });
+    req.on('timeout', () => req.destroy(new Error('the collector did not answer')));
+    req.on('error', reject);
+    req.end(body);
   });
   const stored = async () => (await db.query('SELECT count(*)::int AS n FROM analytics.events WHERE school_id_hash = $1', [hash])).rows[0].n;
 

@@ -164,6 +164,8 @@ int run(int argc, char** argv) {
   build_context();
 
   // 9: the window system. A second start hands its links to the running instance.
+  g_set_prgname("sarvelin");
+  gdk_set_program_class(shell::kWindowClass);
   if (!gtk_init_check(&argc, &argv)) panic("error while running application: cannot open the display");
   if (instance.hand_over(host.launch_urls)) return 0;
 
@@ -180,7 +182,9 @@ int run(int argc, char** argv) {
   }
   bridge.set_ready();
 
-  instance.listen([&events](std::vector<std::string> urls) {
+  // A second start (with or without links) brings the running window to the front.
+  instance.listen([&events, main_window = window.window](std::vector<std::string> urls) {
+    gtk_window_present(main_window);
     std::erase_if(urls, [](const std::string& u) { return u.rfind(std::string(shell::kDeepLinkScheme) + ":", 0) != 0; });
     if (!urls.empty()) events.emit_or_hold(kDeepLinkEvent, urls);
   });

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/street.hpp"
 #include "documents/html_escape.hpp"
 
 namespace sarvelin::documents {
@@ -158,7 +159,9 @@ void add_birth(MapBuilder& m, const StudentData& s) {
 void add_address(MapBuilder& m, const StudentData& s) {
   m.set_if("student.email", s.email);
   m.set_if("student.phone", s.phone);
-  m.set_if("student.address", s.address);
+  // The templates print their own "Str." before the street.
+  const Text street = s.address ? Text(street_without_label(*s.address)) : Text();
+  m.set_if("student.address", street);
   m.set_if("student.address_number", s.address_number);
   m.set_if("student.city", s.city);
   m.set_if("student.county", s.county);
@@ -170,7 +173,7 @@ void add_address(MapBuilder& m, const StudentData& s) {
   m.set("student.address_full", join(plain, ", "));
 
   const std::pair<const Text*, std::string_view> labelled[] = {
-      {&s.address, "Str. "}, {&s.address_number, "Nr. "}, {&s.city, "Oraș "}, {&s.county, "Jud./sector "}};
+      {&street, "Str. "}, {&s.address_number, "Nr. "}, {&s.city, "Oraș "}, {&s.county, "Jud./sector "}};
   std::vector<std::string> labels;
   for (const auto& [part, label] : labelled)
     if (*part && !blank(**part)) labels.push_back(std::string(label) + "<strong>" + escape_html(**part) + "</strong>");

@@ -6,6 +6,7 @@
 #include "core/base64.hpp"
 #include "documents/document_dirs.hpp"
 #include "documents/download_files.hpp"
+#include "documents/generate_document.hpp"
 #include "documents/html_to_pdf/converter.hpp"
 #include "documents/text_utils.hpp"
 #include "platform/atomic_file.hpp"
@@ -34,12 +35,16 @@ Json generate_pdf_from_html(const bridge::Args& args, const app::AppEnv& env) {
   const auto html = args.get<std::string>("htmlContent");
   const auto template_name = args.get<std::string>("templateFilename");
   const auto output_name = args.get<json_reader::PathText>("outputFilename").text;
+  // The school's images from the image cache: a document made again from its
+  // snapshot carries them as the first one did; without them, the empty places.
+  const auto images = args.get<std::optional<CachedImagePaths>>("schoolImages");
   const fs::path downloads = get_downloads_dir(env);
   const auto name = download_file_name(output_name);
   if (!name) throw bridge::CommandError("Invalid output filename");
   const std::string pdf = html_to_pdf::html_to_pdf_bytes(
-      html, template_name == "caiet-cursant.html" ? html_to_pdf::Orientation::Landscape
-                                                  : html_to_pdf::Orientation::Portrait);
+      replace_image_placeholders(html, load_school_images(images.value_or(CachedImagePaths{}), env)),
+      template_name == "caiet-cursant.html" ? html_to_pdf::Orientation::Landscape
+                                            : html_to_pdf::Orientation::Portrait);
   if (!is_pdf(pdf)) throw bridge::CommandError("Failed to write PDF file: the converter's output is not a PDF");
   const fs::path output = store_in_downloads(downloads, *name, pdf, "Failed to write PDF file: ");
   open_or_fail(output, "Failed to open PDF: ");

@@ -43,13 +43,18 @@ bool is_inside_canonical(const fs::path& path, const fs::path& root) {
 
 }  // namespace
 
-SchoolImages load_school_images(const SchoolData& school, const app::AppEnv& env) {
+SchoolImages load_school_images(const CachedImagePaths& paths, const app::AppEnv& env) {
   const fs::path cache = env.data_dir / "image_cache";
-  return SchoolImages{read_image(school.logo_cached_path, cache),
-                      read_image(school.director_signature_cached_path, cache),
-                      read_image(school.manager_signature_cached_path, cache),
-                      read_image(school.secretary_signature_cached_path, cache),
-                      read_image(school.stamp_cached_path, cache)};
+  return SchoolImages{read_image(paths.logo_path, cache), read_image(paths.director_signature_path, cache),
+                      read_image(paths.manager_signature_path, cache),
+                      read_image(paths.secretary_signature_path, cache), read_image(paths.stamp_path, cache)};
+}
+
+SchoolImages load_school_images(const SchoolData& school, const app::AppEnv& env) {
+  return load_school_images(CachedImagePaths{school.logo_cached_path, school.director_signature_cached_path,
+                                             school.manager_signature_cached_path,
+                                             school.secretary_signature_cached_path, school.stamp_cached_path},
+                            env);
 }
 
 std::string fill_document(const GenerateDocumentRequest& request, const app::AppEnv& env,
@@ -65,7 +70,7 @@ fs::path generate_document(const GenerateDocumentRequest& request, const app::Ap
   const std::string html = fill_document(request, env, templates);
 
   const fs::path relative(request.output_path);
-  const fs::path file_name = relative.filename();
+  const fs::path file_name = fit_file_name(relative.filename().native());
   if (request.output_path.empty() || relative.is_absolute() || request.output_path.find("..") != std::string::npos ||
       request.output_path.find('\0') != std::string::npos || file_name.empty() || file_name == "." ||
       !is_plain_name(request.student.id))
@@ -90,8 +95,8 @@ fs::path generate_document(const GenerateDocumentRequest& request, const app::Ap
   const auto orientation = name == kLandscapeTemplate ? html_to_pdf::Orientation::Landscape
                                                       : html_to_pdf::Orientation::Portrait;
   html_to_pdf::html_to_pdf(html, output, orientation);
-  // The answer is the path as the page named it, not the resolved one.
-  return env.data_dir / "documents" / "generated" / request.student.id / relative;
+  // The answer is the path as the page named it (its file name fitted), not the resolved one.
+  return env.data_dir / "documents" / "generated" / request.student.id / relative.parent_path() / file_name;
 }
 
 Json generate_document_pdf(const bridge::Args& args, const app::AppEnv& env) {

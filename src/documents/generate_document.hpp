@@ -14,6 +14,7 @@ namespace sarvelin::documents {
 // The cached images named by the school record, read and base64-encoded. A
 // path outside the data folder's image cache, or a file that cannot be read,
 // gives an absent image.
+SchoolImages load_school_images(const CachedImagePaths& paths, const app::AppEnv& env);
 SchoolImages load_school_images(const SchoolData& school, const app::AppEnv& env);
 
 // The filled HTML of the request's template.

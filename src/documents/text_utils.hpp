@@ -16,4 +16,17 @@ std::string path_text(const std::filesystem::path& path);
 // One plain folder or file name: not empty, not "." or "..", no "/", "\" or NUL.
 bool is_plain_name(std::string_view name);
 
+// The longest output file name written, in bytes: a file is written beside its
+// target under a temporary name ("." + name + "." + UUID + ".part", 43 bytes
+// more), and both must stay within the file system's 255 bytes.
+inline constexpr std::size_t kLongestOutputName = 180;
+// Bytes kept from the end of a shortened name (its extension aside): the
+// document kind, the date and the random part of a generated name.
+inline constexpr std::size_t kKeptNameEnd = 60;
+
+// The name itself when it fits kLongestOutputName; otherwise its start, "_"
+// and its last kKeptNameEnd bytes before the extension, then the extension
+// (the text from the last "."), never splitting a UTF-8 character.
+std::string fit_file_name(std::string_view name);
+
 }  // namespace sarvelin::documents

@@ -4,6 +4,8 @@
 namespace sarvelin::shell {
 
 inline constexpr const char* kDeepLinkScheme = "sarvelin";
+// The class of the application's windows (WM_CLASS), which the desktop entry names.
+inline constexpr const char* kWindowClass = "Sarvelin";
 
 bool scheme_handler_registered();
 // Writes the entry for the running executable and makes it the scheme's handler.

@@ -4,6 +4,7 @@
 #include "shell/asset_scheme.hpp"
 #include "shell/backend_trust.hpp"
 #include "shell/close_guard.hpp"
+#include "shell/context_menu.hpp"
 #include "shell/downloads.hpp"
 #include "shell/ipc_channel.hpp"
 #include "shell/navigation_policy.hpp"
@@ -88,6 +89,7 @@ WebWindow create_main_window(const WebWindowOptions& options) {
   if (g_getenv("SARVELIN_WEB_CONSOLE") != nullptr) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   g_object_unref(settings);
   install_navigation_policy(view, own_origins);
+  install_context_menu_policy(view);
   options.events.attach(view);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &options.events);
   remove_after_first_load(view, placeholder);

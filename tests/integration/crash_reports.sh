@@ -3,7 +3,9 @@
 # reported with the release and the environment "production".
 set -euo pipefail
 build=${SARVELIN_BUILD_DIR:?}
-if [[ -z "${DISPLAY:-}" ]]; then exec xvfb-run -a bash "$0" "$@"; fi
+# shellcheck source=lib/display.sh
+source "$(dirname "$0")/lib/display.sh"
+own_display "$@"
 scratch=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT
 export HOME=$scratch XDG_CACHE_HOME=$scratch/cache

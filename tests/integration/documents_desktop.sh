@@ -8,10 +8,12 @@ set -euo pipefail
 build=${SARVELIN_BUILD_DIR:?}
 app=$build/tests/sarvelin-documents-window-test
 if [[ ! -x $app ]]; then echo "SKIP: the document service's test window was not built (needs node and the web packages)"; exit 0; fi
-for tool in pdfinfo pdftotext xvfb-run; do
+for tool in pdfinfo pdftotext Xvfb; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
 done
-if [[ -z "${DISPLAY:-}" ]]; then exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"; fi
+# shellcheck source=lib/display.sh
+source "$(dirname "$0")/lib/display.sh"
+own_display "$@"
 
 scratch=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT

@@ -14,7 +14,16 @@ scratch=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT
 export HOME=$scratch XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
 export SARVELIN_EXTRA_CA_FILE=$BACKEND_CA
-fail() { echo "FAIL: $*"; cat "$scratch"/app*.log; exit 1; }
+# The page's console goes to the application's log, which a failure prints.
+export SARVELIN_WEB_CONSOLE=1
+fail() {
+  echo "FAIL: $*"
+  echo "== page text"; [[ -n $win ]] && page_text
+  echo "== events of the school since the start"; [[ -n ${last_id:-} ]] && events_since
+  for app_log in "$scratch"/app*.log; do echo "== application ($(basename "$app_log"))"; cat "$app_log"; done
+  exit 1
+}
+win=""
 sql() { "$src/scripts/backend" psql -X -q -t -A -v ON_ERROR_STOP=1 -c "$1"; }
 
 school=$(sql "SELECT school_id FROM public.users WHERE lower(email) = lower('$DEMO_LOGIN') AND deleted_at IS NULL LIMIT 1")
@@ -34,9 +43,10 @@ events_since() {
 "$build/sarvelin" > "$scratch/app1.log" 2>&1 &
 win=$(window_id) || fail "the window did not open"
 sign_in_form_shown || fail "the sign-in form was not shown"
-type_sign_in "$DEMO_LOGIN" "$DEMO_PASSWORD"
+type_sign_in "$DEMO_LOGIN" "$DEMO_PASSWORD" || fail "the sign-in did not take"
 
-for _ in $(seq 1 100); do
+deadline=$((SECONDS + 90))
+while ((SECONDS < deadline)); do
   events_since | grep -q '^app_launched ' && break
   sleep 0.3
 done

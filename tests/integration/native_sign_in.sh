@@ -14,12 +14,22 @@ scratch=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT
 export HOME=$scratch XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
 export SARVELIN_EXTRA_CA_FILE=$BACKEND_CA
-fail() { echo "FAIL: $*"; [[ -f $scratch/shot.png ]] && echo "screenshot: $scratch/shot.png"; cat "$scratch"/app*.log; exit 1; }
+# The page's console goes to the application's log, which a failure prints.
+export SARVELIN_WEB_CONSOLE=1
+fail() {
+  echo "FAIL: $*"
+  echo "== page text"; [[ -n $win ]] && page_text
+  echo "== last gateway requests"; tail -n +"$((${start:-0} + 1))" "$log" | tail -n 40
+  for app_log in "$scratch"/app*.log; do echo "== application ($(basename "$app_log"))"; cat "$app_log"; done
+  exit 1
+}
+win=""
 
 # Waits until the gateway has logged a line matching pattern since line $2.
 wait_for_request() {
   local pattern=$1 since=$2
-  for _ in $(seq 1 150); do
+  local deadline=$((SECONDS + 90))
+  while ((SECONDS < deadline)); do
     tail -n +"$((since + 1))" "$log" | grep -qE "$pattern" && return 0
     sleep 0.2
   done
@@ -31,10 +41,16 @@ start=$(wc -l < "$log")
 app=$!
 win=$(window_id) || fail "the window did not open"
 sign_in_form_shown || fail "the sign-in form was not shown"
-type_sign_in "$DEMO_LOGIN" "$DEMO_PASSWORD"
+type_sign_in "$DEMO_LOGIN" "$DEMO_PASSWORD" || fail "the sign-in did not take"
 wait_for_request 'POST /auth/v1/token 200' "$start" || fail "no successful sign-in reached the backend"
 wait_for_request 'GET /rest/v1/users 200' "$start" || fail "the dashboard did not read the signed-in user"
-sleep 2
+# The window keeps the session in its web storage; the restart needs it written to disk.
+deadline=$((SECONDS + 60))
+# (its key "sarvelin-auth", in the engine's storage files as UTF-8 or UTF-16)
+until grep -rqaP 's\x00?a\x00?r\x00?v\x00?e\x00?l\x00?i\x00?n\x00?-\x00?a\x00?u\x00?t\x00?h' "$XDG_DATA_HOME" 2>/dev/null; do
+  ((SECONDS < deadline)) || fail "the session was not written to the window's storage"
+  sleep 0.2
+done
 kill "$app"; wait "$app" 2>/dev/null || true
 
 # A restart goes straight to the dashboard with the stored session.
@@ -42,4 +58,6 @@ again=$(wc -l < "$log")
 "$build/sarvelin" > "$scratch/app2.log" 2>&1 &
 app=$!
 wait_for_request 'GET /rest/v1/users 200' "$again" || fail "the session did not survive a restart"
+win=$(window_id) || fail "the window did not open again"
+wait_for_text '^Cursanți$' || fail "the restarted window did not show the signed-in pages"
 echo "native sign-in: all checks passed"

@@ -43,7 +43,8 @@ tar czf "$feed/current/sarvelin.tar.gz" -C "$scratch/bundle" sarvelin
 quiet minisign -S -s "$scratch/release.key" -m "$feed/current/sarvelin.tar.gz" -x "$scratch/bundle.minisig" -t "sarvelin test release"
 
 python3 "$src/tests/native/updater/update_feed.py" "$feed" "$scratch/feed.crt" "$scratch/feed.key" > "$scratch/port" &
-for _ in $(seq 1 50); do [[ -s $scratch/port ]] && break; sleep 0.1; done
+deadline=$((SECONDS + 30))
+while [[ ! -s $scratch/port ]] && ((SECONDS < deadline)); do sleep 0.1; done
 port=$(head -1 "$scratch/port")
 [[ -n $port ]] || fail "the feed did not start"
 
@@ -74,12 +75,14 @@ export SARVELIN_UPDATE_ENDPOINT=https://127.0.0.1:$port/current/latest.json
 SARVELIN_UPDATE_PUBKEY=$(base64 -w0 "$scratch/release.pub")
 export SARVELIN_UPDATE_PUBKEY
 export SARVELIN_INSTALL_DIR=$scratch/installed/sarvelin
+# The page's console goes to the application's log, which a failure prints.
+export SARVELIN_WEB_CONSOLE=1
 
 "$build/sarvelin" > "$scratch/app.log" 2>&1 &
 win=$(window_id) || fail "the window did not open"
 sign_in_form_shown || fail "the sign-in form was not shown"
 [[ $(manifest_requests) == 0 ]] || fail "the feed was asked before anyone signed in"
-type_sign_in "$DEMO_LOGIN" "$DEMO_PASSWORD"
+type_sign_in "$DEMO_LOGIN" "$DEMO_PASSWORD" || fail "the sign-in did not take"
 
 # The automatic check after sign-in offers the newer version in the corner panel.
 wait_for_text '^Versiune: v99\.0\.0$' || fail "the panel did not offer the newer version"
@@ -96,7 +99,7 @@ version=$(page_text | sed -n 's/^Sarvelin v\([0-9][^ ]*\)$/\1/p' | head -1)
 [[ -n $version ]] || fail "the version line could not be read"
 xdotool mousemove --window "$win" 700 400
 xdotool click --repeat 60 --delay 10 5
-sleep 1
+screen_settled || fail "the settings page did not come to rest after scrolling"
 
 # The feed now names the running version: the manual check reports it up to date.
 publish "$version"

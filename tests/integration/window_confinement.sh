@@ -8,7 +8,9 @@
 set -euo pipefail
 build=${SARVELIN_BUILD_DIR:?}
 here=$(cd "$(dirname "$0")" && pwd)
-if [[ -z "${DISPLAY:-}" ]]; then exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"; fi
+# shellcheck source=lib/display.sh
+source "$here/lib/display.sh"
+own_display "$@"
 # shellcheck source=lib/app_window.sh
 source "$here/lib/app_window.sh"
 
@@ -81,10 +83,13 @@ done
 [[ $(cat "$HOME/.bashrc") == "# the user's own" ]] || fail "the home folder's .bashrc was changed"
 
 # Nothing appeared outside the data and download folders (the web view's cache and the desktop's
-# own records of the session aside).
+# own records of the session aside). The application registers its link handler a few seconds
+# after start: its desktop entry, its icon and the desktop's handler list may appear or not,
+# depending on how long the test ran, and are the application's own doing, not the page's.
 listing > "$scratch/after"
 new=$(comm -13 "$scratch/before" "$scratch/after" |
-  grep -vE '^\./(\.local/share/ro\.sarvelin\.desktop|Descărcări|\.cache)(/|$)|^\./\.local(/share)?$' || true)
+  grep -vE '^\./(\.local/share/ro\.sarvelin\.desktop|Descărcări|\.cache)(/|$)|^\./\.local(/share)?$' |
+  grep -vE '^\./\.local/share/(applications|icons)(/|$)|^\./\.config/mimeapps\.list$' || true)
 [[ -z $new ]] || fail "files appeared outside the data and download folders: $new"
 
 # Closing while document work runs asks; "no" keeps the window, "close" closes it.

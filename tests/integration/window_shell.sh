@@ -4,7 +4,9 @@
 # start with an unusable data folder.
 set -euo pipefail
 build=${SARVELIN_BUILD_DIR:?}
-if [[ -z "${DISPLAY:-}" ]]; then exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"; fi
+# shellcheck source=lib/display.sh
+source "$(dirname "$0")/lib/display.sh"
+own_display "$@"
 
 scratch=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT

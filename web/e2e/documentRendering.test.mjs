@@ -6,7 +6,7 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -36,6 +36,26 @@ function readPdf(base64, scratch, name) {
     pageTexts: text.split('\f').slice(0, -1).map((page) => page.replace(/\s+/g, ' ').trim()),
     text: text.replace(/\s+/g, ' ')
   };
+}
+
+/** One page drawn at 50 dpi in colour: width, height and the RGB bytes (PPM). */
+function pagePixels(file, pageNumber) {
+  const ppm = execFileSync('pdftoppm', ['-r', '50', '-f', String(pageNumber), '-l', String(pageNumber), '-singlefile', file]);
+  const header = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(ppm.subarray(0, 40).toString('latin1'));
+  return { width: Number(header[1]), height: Number(header[2]), rgb: ppm.subarray(header[0].length) };
+}
+const samePixels = (a, b) => a.width === b.width && a.height === b.height && a.rgb.equals(b.rgb);
+/** How many clearly blue pixels a page has, and where the first of them lies (share of the page). */
+function bluePixels({ width, height, rgb }) {
+  let count = 0;
+  let first = null;
+  for (let i = 0; i < rgb.length; i += 3) {
+    if (rgb[i + 2] - Math.max(rgb[i], rgb[i + 1]) > 60) {
+      count += 1;
+      first ??= i / 3;
+    }
+  }
+  return { count, top: first === null ? 0 : Math.floor(first / width) / height, left: first === null ? 0 : (first % width) / width };
 }
 
 describe('documents rendered in the page', { skip: hasPoppler ? false : 'needs pdfinfo and pdftotext' }, () => {
@@ -125,6 +145,44 @@ describe('documents rendered in the page', { skip: hasPoppler ? false : 'needs p
       assert.equal(again.text, pdf.text, `${templateFile}: the rebuilt text differs`);
     });
   }
+
+  it('places the branding images, rebuilds the same pages from the snapshot and keeps the contract small', async () => {
+    const demoImage = (file) => readFileSync(fileURLToPath(new URL(`../../templates/demo/${file}`, import.meta.url))).toString('base64');
+    // The contract has no logo; the director's signature is left out so that the blue below is the stamp's.
+    const images = { stamp: demoImage('stamp.png') };
+    const made = await page.evaluate(
+      async ({ request, images }) => {
+        const d = window.sarvelinDocuments;
+        const records = { ...request, registrationNumbers: { vehicle: request.vehicle.registration_number } };
+        const template = await d.loadTemplate('contract-scolarizare.html');
+        const snapshot = await d.createDocumentSnapshot(template, d.buildDocumentDataMap(records), { id: '', type_name: 'training_contract' }, { platform: 'web' });
+        const stored = { document_name: 'Contract.pdf', metadata: snapshot };
+        const pdfs = [
+          (await d.generateDocumentPdf('/templates/contract-scolarizare.html', 'Contract.pdf', { ...records, images })).blob,
+          (await d.regenerateFromSnapshot(stored, { images })).blob,
+          (await d.regenerateFromSnapshot(stored)).blob
+        ];
+        return Promise.all(pdfs.map((blob) => d.pdfBase64(blob)));
+      },
+      { request: demo, images }
+    );
+    const [first, rebuilt, withoutImages] = made.map((base64, i) => {
+      const file = join(scratch, `branded-${i}.pdf`);
+      writeFileSync(file, Buffer.from(base64, 'base64'));
+      return file;
+    });
+    assert.ok(statSync(first).size < 400 * 1024, `the contract takes ${statSync(first).size} bytes`);
+    assert.equal(readPdf(readFileSync(first).toString('base64'), scratch, 'first.pdf').text.includes('Gheorghe Ardeleanu'), true, 'searchable');
+    for (const pageNumber of [1, 2]) {
+      assert.ok(samePixels(pagePixels(first, pageNumber), pagePixels(rebuilt, pageNumber)), `page ${pageNumber} is the same when opened again`);
+    }
+    // The stamp is the only blue on the page, drawn where the template places it: under the
+    // director's name at the foot of the last page, on the left; without it, no blue at all.
+    const blue = bluePixels(pagePixels(first, 2));
+    assert.ok(blue.count > 200, `no stamp drawn (${blue.count} blue pixels)`);
+    assert.ok(blue.top > 0.6 && blue.left < 0.5, `the stamp stands at ${JSON.stringify(blue)}`);
+    assert.equal(bluePixels(pagePixels(withoutImages, 2)).count, 0);
+  });
 
   it('refuses to rebuild from a snapshot whose values carry markup', async () => {
     const message = await page.evaluate(async () => {

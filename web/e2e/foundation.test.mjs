@@ -227,6 +227,9 @@ describe('web interface against the local backend', () => {
       await page.goto(link);
       await page.waitForURL(/\/reset-password/);
       await page.getByRole('button', { name: 'Resetează parola' }).waitFor();
+      // The link's session tokens leave the address bar and its history entry at once.
+      const tokensShown = () => page.evaluate(() => /access_token|refresh_token/.test(location.href));
+      assert.equal(await tokensShown(), false, page.url());
       await page.getByLabel('Parolă nouă').fill('abc');
       await page.getByRole('button', { name: 'Resetează parola' }).click();
       assert.deepEqual(await page.getByTestId('validation-errors').locator('li').allInnerTexts(), [
@@ -238,6 +241,7 @@ describe('web interface against the local backend', () => {
       await page.getByLabel('Confirmă parola').fill('NouaParola9');
       await page.getByRole('button', { name: 'Resetează parola' }).click();
       await page.getByText('Parola a fost resetată cu succes!').waitFor();
+      assert.equal(await tokensShown(), false, page.url());
       await page.waitForURL(`${baseUrl}/login`, { timeout: 10000 });
 
       await signIn(page, user.email, 'NouaParola9');

@@ -3,7 +3,7 @@
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { baseUrl, newClient, registerSchool, runSql } from './backend.mjs';
+import { backendUrl, baseUrl, newClient, registerSchool, runSql } from './backend.mjs';
 import { openPage, signIn } from './session.mjs';
 
 const policyHeadings = [
@@ -107,6 +107,15 @@ describe('privacy and usage analytics against the local backend', () => {
       assert.deepEqual(headings.map((text) => text.trim()), policyHeadings);
       await page.getByText('Vom răspunde la solicitarea dumneavoastră în maxim 30 de zile, conform GDPR.').waitFor();
       await page.getByRole('button', { name: '↑ Înapoi sus' }).waitFor();
+      // The column stands in the middle of the window, at a laptop's width and at the smallest served.
+      for (const width of [1366, 1024]) {
+        await page.setViewportSize({ width, height: 700 });
+        const box = await page.locator('article').boundingBox();
+        assert.ok(Math.abs(box.x + box.width / 2 - width / 2) <= 8, `centred at ${width}: ${JSON.stringify(box)}`);
+      }
+      // It promises nothing the system does not do.
+      const text = await page.locator('article').innerText();
+      for (const absent of [/doi pași/i, /copie de siguranță/i, /ISO 27001/]) assert.doesNotMatch(text, absent);
       await page.getByRole('button', { name: '← Înapoi' }).click();
       // Signed out, the dashboard's guard sends the visitor on to the sign-in page.
       await page.waitForURL(`${baseUrl}/login`);
@@ -228,5 +237,91 @@ describe('privacy and usage analytics against the local backend', () => {
     const events = await client.from('events').select('*');
     assert.ok(events.error);
     await client.auth.signOut();
+  });
+
+  it('reports one sign-in and one sign-out, whatever the reloads in between', async () => {
+    const { page, close } = await openPage();
+    try {
+      await signIn(page, school.email, school.password);
+      await setStatistics(page, true);
+      await signOut(page);
+      const before = eventsOf(school.schoolId).length;
+      await signIn(page, school.email, school.password);
+      await page.reload();
+      await page.getByRole('navigation', { name: 'Meniu principal' }).waitFor();
+      await visit(page, '/dashboard/students');
+      await signOut(page);
+      const events = (await waitForEvents(school.schoolId, (list) => list.slice(before).some((e) => e.name === 'user_logout'))).slice(before);
+      // The sign-in page's own screen may still arrive: wait until the logout's neighbours are in.
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      const names = eventsOf(school.schoolId).slice(before).map((e) => e.name);
+      assert.equal(names.filter((name) => name === 'user_login').length, 1, names.join(', '));
+      assert.equal(names.filter((name) => name === 'user_logout').length, 1, names.join(', '));
+      assert.ok(events.length > 0);
+    } finally {
+      await close();
+    }
+  });
+
+  it('keeps the consent unsaved while it cannot be read, then deletes the collected data on request', async () => {
+    const { page, context, close } = await openPage();
+    try {
+      await signIn(page, school.email, school.password);
+      await setStatistics(page, true);
+      await waitForEvents(school.schoolId, (list) => list.length > 0);
+
+      // The consent read fails: the error and a retry, never the switches as if nothing were chosen.
+      const consentRead = `${backendUrl}/rest/v1/rpc/get_analytics_consent`;
+      await context.route(consentRead, (route) => route.abort('internetdisconnected'));
+      await visit(page, '/dashboard/settings/privacy', 'Confidențialitate și Date');
+      const failure = page.getByRole('alert').filter({ hasText: 'Setările de confidențialitate nu au putut fi citite.' });
+      await failure.waitFor();
+      assert.ok(await page.getByRole('button', { name: 'Salvează setările' }).isDisabled());
+      assert.ok(await page.getByRole('button', { name: 'Șterge datele' }).isDisabled());
+      await context.unroute(consentRead);
+      await failure.getByRole('button', { name: 'Reîncearcă' }).click();
+      const toggle = page.getByRole('switch', { name: 'Partajează statistici de utilizare' });
+      await page.getByRole('button', { name: 'Salvează setările' }).and(page.locator(':enabled')).waitFor();
+      assert.equal(await toggle.isChecked(), true);
+
+      await page.evaluate(() => localStorage.setItem('feature_first_use_rapoarte', '1'));
+      await page.getByRole('button', { name: 'Șterge datele' }).click();
+      const dialog = page.getByRole('alertdialog');
+      await dialog.getByText('Confirmare ștergere date').waitFor();
+      await dialog.getByRole('button', { name: 'Da, șterge datele' }).click();
+      await page.getByText('Solicitarea de ștergere a datelor a fost înregistrată. Datele vor fi șterse în maximum 30 de zile.').waitFor();
+      assert.deepEqual(eventsOf(school.schoolId), []);
+      assert.equal(await toggle.isChecked(), false);
+      assert.equal(await page.getByRole('switch', { name: 'Partajează rapoarte de eroare' }).isChecked(), false);
+      await page.getByText('Niciodată', { exact: true }).waitFor();
+      const kept = await page.evaluate(() => [localStorage.getItem('last_app_version'), localStorage.getItem('feature_first_use_rapoarte')]);
+      assert.deepEqual(kept, [null, null]);
+      assert.deepEqual(
+        sqlRows(`SELECT analytics_enabled::text || ' ' || error_reporting_enabled::text || ' ' || (last_consent_date IS NULL)::text
+                   FROM public.school_analytics_consent WHERE school_id = '${school.schoolId}'`),
+        ['false false true']
+      );
+      assert.equal(sqlRows(`SELECT count(*) FROM public.analytics_deletion_requests WHERE school_id = '${school.schoolId}'`)[0], '1');
+    } finally {
+      await close();
+    }
+  });
+
+  it('lets only the school\'s administrator delete its usage data', async () => {
+    const admin = newClient();
+    assert.ifError((await admin.auth.signInWithPassword({ email: other.email, password: other.password })).error);
+    const { data: roles } = await admin.from('roles').select('id, name').eq('school_id', other.schoolId);
+    const email = `secretara.${Date.now().toString(36)}@e2e.sarvelin.test`;
+    const { error } = await admin.functions.invoke('create-school-user', {
+      body: { school_id: other.schoolId, email, password: 'Secretara2026', first_name: 'Ana', last_name: 'Pop', role_id: roles.find((r) => r.name === 'Secretary').id }
+    });
+    assert.ifError(error);
+    const secretary = newClient();
+    assert.ifError((await secretary.auth.signInWithPassword({ email, password: 'Secretara2026' })).error);
+    for (const [caller, schoolId] of [[secretary, other.schoolId], [admin, school.schoolId]]) {
+      const answer = await caller.rpc('request_analytics_data_deletion', { p_school_id: schoolId });
+      assert.equal(answer.error?.message, 'Doar administratorul școlii poate cere ștergerea datelor.');
+    }
+    assert.equal(sqlRows(`SELECT count(*) FROM public.analytics_deletion_requests WHERE school_id = '${other.schoolId}'`)[0], '0');
   });
 });

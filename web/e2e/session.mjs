@@ -22,12 +22,12 @@ export async function signIn(page, email, password) {
 }
 
 /**
- * Clicks `button`, which opens a PDF in a new tab of `context`, and returns the PDF's bytes as
- * the tab fetched them; the tab is closed.
+ * Clicks `button`, which opens a new tab of `context` at once and shows a PDF in it once made,
+ * and returns the PDF's bytes as the tab fetched them; the tab is closed.
  */
 export async function pdfOpenedBy(context, button) {
   const [popup] = await Promise.all([context.waitForEvent('page', { timeout: 60000 }), button.click()]);
-  await popup.waitForLoadState('domcontentloaded').catch(() => undefined);
+  await popup.waitForURL(/^blob:/, { timeout: 60000, waitUntil: 'commit' });
   const base64 = await popup.evaluate(async () => {
     const bytes = new Uint8Array(await (await fetch(location.href)).arrayBuffer());
     let text = '';

@@ -249,6 +249,9 @@ describe('staff and fleet pages against the local backend', () => {
       await dialog.getByLabel('Număr atestat *').fill('12345');
       await dialog.getByLabel('Data expirare *', { exact: true }).fill(daysFromToday(400).typed);
       await dialog.getByLabel('Data expirare atestat *').fill(daysFromToday(500).typed);
+      // A licence and a certificate issued long ago are real past dates.
+      await dialog.getByLabel('Data emitere', { exact: true }).fill('12.04.2015');
+      await dialog.getByLabel('Data emitere atestat').fill('03.09.1998');
       await dialog.getByRole('button', { name: 'Creează' }).click();
       await dialog.getByRole('alert').filter({ hasText: 'Selectați cel puțin o categorie' }).waitFor();
       await dialog.getByRole('group', { name: 'Categorii autorizate' }).getByLabel('B', { exact: true }).check();
@@ -260,8 +263,10 @@ describe('staff and fleet pages against the local backend', () => {
       await page.getByRole('navigation').getByRole('link', { name: 'Profesori Legislație' }).click();
       await page.getByRole('row').filter({ hasText: 'Mihai Dumitrescu' }).waitFor();
       assert.equal(
-        sqlValue(`SELECT is_instructor || '|' || is_professor || '|' || array_to_string(categories, ',') FROM public.instructors WHERE school_id = '${school.schoolId}'`),
-        'true|true|B'
+        sqlValue(
+          `SELECT is_instructor || '|' || is_professor || '|' || array_to_string(categories, ',') || '|' || license_issue_date || '|' || certificate_issue_date FROM public.instructors WHERE school_id = '${school.schoolId}'`
+        ),
+        'true|true|B|2015-04-12|1998-09-03'
       );
       assert.deepEqual(errors, []);
     } finally {

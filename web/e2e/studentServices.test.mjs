@@ -124,7 +124,7 @@ describe('student file: services and group history', () => {
       await tab.getByRole('button', { name: 'Adaugă serviciu' }).click();
       const form = tab.getByRole('form', { name: 'Formular serviciu' });
       await form.locator('#enrollment-category').selectOption({ label: 'C - Curs Camion (4200 RON)' });
-      await form.locator('#enrollment-series').selectOption({ label: `Serie plină ${tag}` });
+      await form.locator('#enrollment-series').selectOption({ label: `Serie plină ${tag} (C)` });
       await form.locator('#enrollment-group').getByRole('option', { name: 'Grupa 1 (0/1)' }).waitFor({ state: 'attached' });
       assert.equal(await form.locator('#enrollment-group').inputValue(), groupId);
       return form;

@@ -131,7 +131,7 @@ describe('students list', () => {
       const row = page.locator('tbody tr').filter({ hasText: overdueName }).first();
       const badge = row.getByTestId('payment-badge');
       await badge.waitFor();
-      assert.equal(await badge.innerText(), '€');
+      assert.equal(await badge.innerText(), 'lei');
       assert.equal(await badge.getAttribute('data-level'), 'overdue');
       assert.match(await badge.getAttribute('class'), /bg-red-600/);
       const lines = (await badge.getAttribute('title')).split('\n');

@@ -18,6 +18,17 @@ const json_reader::RecordSchema<GenerateDocumentRequest>& GenerateDocumentReques
   return s;
 }
 
+const json_reader::RecordSchema<CachedImagePaths>& CachedImagePaths::schema() {
+  using R = CachedImagePaths;
+  static const auto s = json_reader::RecordSchema<R>("CachedImagePaths")
+                            .field("logo_path", &R::logo_path)
+                            .field("director_signature_path", &R::director_signature_path)
+                            .field("manager_signature_path", &R::manager_signature_path)
+                            .field("secretary_signature_path", &R::secretary_signature_path)
+                            .field("stamp_path", &R::stamp_path);
+  return s;
+}
+
 Json to_json(const CachedImagePaths& paths) {
   auto text_or_null = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); };
   Json out = Json::object();

@@ -36,6 +36,8 @@ struct CachedImagePaths {
   std::optional<std::string> manager_signature_path;
   std::optional<std::string> secretary_signature_path;
   std::optional<std::string> stamp_path;
+
+  static const json_reader::RecordSchema<CachedImagePaths>& schema();
 };
 
 // Always all five keys, in this order.

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "core/street.hpp"
 #include "pdf/document.hpp"
 #include "pdf/templates/forms.hpp"
 #include "pdf/utils/romanian_text.hpp"
@@ -90,7 +91,7 @@ PdfBytes generate_criminal_record_consent(const models::CriminalRecordConsentDat
       "..." + year + "..., luna ..." + month + "..., ziua ..." + day + "..., in ..." + v(st.birth_place) +
           "..., judetul (sectorul) ..." + v(st.birth_county) + "...,",
       "cu domiciliul in ..." + v(st.city) + "..., judetul (sectorul) ..." + v(st.county) + "..., str. ..." +
-          v(st.address) + "... nr. ..." + v(st.address_number) + "..., bl. ..." + v(st.bloc) + "..., ap.",
+          v(street_without_label(st.address)) + "... nr. ..." + v(st.address_number) + "..., bl. ..." + v(st.bloc) + "..., ap.",
       "..." + v(st.apartament) + "..., posesor/posesoare al/a " + identity_document_text(st) + ",",
       "CNP ..." + v(st.cnp) + "...",
   };

@@ -1,21 +1,26 @@
 # shellcheck shell=bash
 # Shared by the tests that drive the real application's window under Xvfb (sourced, not run).
+# Every wait here is for something the test can see, up to a bound generous enough for a busy
+# two-core machine; none is a fixed pause.
+
+# shellcheck source=display.sh
+source "$(dirname "${BASH_SOURCE[0]}")/display.sh"
 
 # demo_backend_under_xvfb "$@" (the script's own arguments): skips the script when the local
-# backend is not running, runs it again under Xvfb when there is no display, then exports the
-# backend's settings and sets DEMO_LOGIN and DEMO_PASSWORD (the demo school's administrator).
+# backend is not running, runs it again on a display of its own when there is none, then exports
+# the backend's settings and sets DEMO_LOGIN and DEMO_PASSWORD (the demo school's administrator).
 demo_backend_under_xvfb() {
   # shellcheck disable=SC2154  # $src is the caller's source folder
   if [[ ! -f "$src/build/backend.env" ]]; then echo "SKIP: the local backend is not running (no build/backend.env)"; exit 0; fi
-  if [[ -z "${DISPLAY:-}" ]]; then exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"; fi
+  own_display "$@"
   set -a; source "$src/build/backend.env"; set +a
   eval "$("$src/scripts/backend" demo 2>/dev/null | grep -E '^DEMO_(LOGIN|PASSWORD)=')"
 }
 
-# window_id: waits up to 20 s for the application's window; prints its X id.
+# window_id: waits up to 60 s for the application's window; prints its X id.
 window_id() {
-  for _ in $(seq 1 100); do
-    local id
+  local deadline=$((SECONDS + 60)) id
+  while ((SECONDS < deadline)); do
     id=$(xdotool search --name '^Sarvelin$' 2>/dev/null | head -1 || true)
     [[ -n $id ]] && { echo "$id"; return 0; }
     sleep 0.2
@@ -35,24 +40,43 @@ page_result() {
   return 1
 }
 
+# copied KEYS...: presses KEYS (which end in a copy) and prints what reached the clipboard, or
+# nothing when nothing did within 15 s. The clipboard holds a marker of ours first (xclip claims
+# it from a background process, so the keys wait until it reads back), and an earlier copy is
+# never taken for this one.
+copied() {
+  local marker="(nothing copied $RANDOM$RANDOM)" text deadline
+  printf '%s' "$marker" | xclip -i -selection clipboard >/dev/null 2>&1
+  deadline=$((SECONDS + 10))
+  until [[ $(timeout 5 xclip -o -selection clipboard 2>/dev/null) == "$marker" ]]; do
+    ((SECONDS < deadline)) || { echo "the clipboard did not take a marker" >&2; return 0; }
+    sleep 0.05
+  done
+  xdotool key "$@"
+  deadline=$((SECONDS + 15))
+  while ((SECONDS < deadline)); do
+    text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
+    if [[ -n $text && $text != "$marker" ]]; then printf '%s\n' "$text"; return 0; fi
+    sleep 0.1
+  done
+}
+
 # page_text: the page's whole text, copied as a person would: a click on a spot of window $win
 # that holds no control (the sidebar's empty middle, or the sign-in page's background), select
 # all, copy, read the clipboard.
 page_text() {
   # shellcheck disable=SC2154  # $win is the caller's window
   xdotool mousemove --window "$win" 125 560 click 1
-  xdotool key ctrl+a
-  sleep 0.2
-  xdotool key ctrl+c
-  sleep 0.3
-  timeout 5 xclip -o -selection clipboard 2>/dev/null || true
+  copied ctrl+a ctrl+c
 }
 
-# wait_for_text PATTERN: until the page shows a line matching PATTERN (grep -E).
+# wait_for_text PATTERN [SECONDS]: until the page shows a line matching PATTERN (grep -E), up to
+# SECONDS (90).
 wait_for_text() {
-  for _ in $(seq 1 60); do
+  local deadline=$((SECONDS + ${2:-90}))
+  while ((SECONDS < deadline)); do
     page_text | grep -qE "$1" && return 0
-    sleep 1
+    sleep 0.5
   done
   return 1
 }
@@ -63,11 +87,93 @@ sign_in_form_shown() {
   wait_for_text '^Autentificare$'
 }
 
+# screen_settled: until two pictures of the screen (the test's own display, which holds only
+# the application) taken a moment apart are the same: a scroll or an animation has ended. Up to
+# 30 s.
+screen_settled() {
+  python3 - <<'PY'
+import ctypes, hashlib, sys, time
+x = ctypes.cdll.LoadLibrary('libX11.so.6')
+libc = ctypes.CDLL(None)
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultScreen.argtypes = [ctypes.c_void_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XDisplayWidth.argtypes = x.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XGetImage.restype = ctypes.c_void_p
+x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                        ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+class Image(ctypes.Structure):  # the head of XImage
+    _fields_ = [('width', ctypes.c_int), ('height', ctypes.c_int), ('xoffset', ctypes.c_int),
+                ('format', ctypes.c_int), ('data', ctypes.c_void_p), ('byte_order', ctypes.c_int),
+                ('bitmap_unit', ctypes.c_int), ('bitmap_bit_order', ctypes.c_int), ('bitmap_pad', ctypes.c_int),
+                ('depth', ctypes.c_int), ('bytes_per_line', ctypes.c_int), ('bits_per_pixel', ctypes.c_int)]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit('no display')
+screen = x.XDefaultScreen(display)
+root = x.XDefaultRootWindow(display)
+width, height = x.XDisplayWidth(display, screen), x.XDisplayHeight(display, screen)
+def picture():
+    pointer = x.XGetImage(display, root, 0, 0, width, height, 0xFFFFFFFF, 2)  # ZPixmap
+    image = Image.from_address(pointer)
+    digest = hashlib.sha256(ctypes.string_at(image.data, image.bytes_per_line * image.height)).digest()
+    libc.free(ctypes.c_void_p(image.data))
+    libc.free(ctypes.c_void_p(pointer))
+    return digest
+deadline = time.monotonic() + 30
+last = picture()
+while time.monotonic() < deadline:
+    time.sleep(0.3)
+    now = picture()
+    if now == last:
+        sys.exit(0)
+    last = now
+sys.exit(1)
+PY
+}
+
+# type_visible_field X Y TEXT: clicks the field at (X, Y) of window $win, types TEXT like a person
+# and reads the field back (select all, copy); types it again while what arrived differs, three
+# times at most.
+type_visible_field() {
+  local x=$1 y=$2 text=$3 attempt
+  for attempt in 1 2 3; do
+    xdotool mousemove --window "$win" "$x" "$y" click 1
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay 20 "$text"
+    [[ $(copied ctrl+a ctrl+c) == "$text" ]] && return 0
+    echo "attempt $attempt: the field at ($x, $y) did not hold what was typed"
+  done
+  return 1
+}
+
 # type_sign_in LOGIN PASSWORD: into the shown sign-in form, typed like a person, then submitted.
+# The login is read back before going on. The engine copies nothing out of a password field, so
+# the password is checked by its effect: the menu of the signed-in pages shows. While the form
+# still stands idle (its button reads "Autentificare", not "Se autentifică...") 15 s after the
+# sign-in was sent, the keys did not all arrive: both fields are typed again, three times at most.
 type_sign_in() {
-  xdotool mousemove --window "$win" 640 380 click 1
-  xdotool type --delay 20 "$1"
-  xdotool key Tab
-  xdotool type --delay 20 "$2"
-  xdotool key Return
+  local attempt deadline retype_at text
+  for attempt in 1 2 3; do
+    type_visible_field 640 380 "$1" || return 1
+    xdotool key Tab
+    xdotool type --delay 20 "$2"
+    xdotool key Return
+    deadline=$((SECONDS + 90)) retype_at=$((SECONDS + 15))
+    while ((SECONDS < deadline)); do
+      text=$(page_text)
+      grep -qx 'Cursanți' <<<"$text" && return 0
+      if ((SECONDS >= retype_at)) && grep -qx 'Autentificare' <<<"$text"; then
+        echo "attempt $attempt: the sign-in form still stood after the sign-in was sent; it showed:"
+        sed 's/^/    /' <<<"$text"
+        continue 2
+      fi
+      sleep 0.5
+    done
+    echo "the signed-in pages did not show after the sign-in was sent"
+    return 1
+  done
+  return 1
 }

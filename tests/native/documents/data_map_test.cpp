@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "documents/data_map.hpp"
+#include "documents/html_escape.hpp"
 
 using namespace sarvelin;
 using documents::DataMap;
@@ -203,5 +204,20 @@ TEST(DataMap, DemoRequestsGiveTheSharedExpectedMaps) {
     ASSERT_TRUE(expected.contains(name)) << name;
     EXPECT_EQ(expected[name].size(), map.size()) << name;
     for (const auto& [key, value] : map.items()) EXPECT_EQ(expected[name].value(key, "<absent>"), value) << name << ": " << key;
+  }
+}
+
+// The templates print their own "Str." before the street: a street typed with
+// one prints it once. The same table checks the web map.
+TEST(DataMap, PrintsTheStreetOnceAfterTheTemplatesOwnLabel) {
+  std::ifstream in(std::string(SARVELIN_SOURCE_DIR) + "/tests/fixtures/data_map/streets.json");
+  ASSERT_TRUE(in);
+  for (const auto& row : Json::parse(in)) {
+    const std::string typed = row[0], printed = row[1];
+    const DataMap m = map_of({{"address", typed}});
+    EXPECT_EQ(at(m, "student.address"), printed) << typed;
+    EXPECT_EQ(at(m, "student.address_full_labels"), "Str. <strong>" + documents::escape_html(printed) + "</strong>")
+        << typed;
+    EXPECT_EQ(at(m, "student.address_full"), typed) << typed;  // printed without a label
   }
 }

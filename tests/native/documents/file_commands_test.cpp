@@ -10,6 +10,7 @@
 
 #include "core/base64.hpp"
 #include "documents/file_commands.hpp"
+#include "documents/text_utils.hpp"
 #include "documents_fixture.hpp"
 #include "platform/child_process.hpp"
 
@@ -393,4 +394,54 @@ TEST_F(FileCommands, RefusesATemplatesFolderLinkedOutOfTheDataFolder) {
   EXPECT_EQ(error_of(documents::list_template_files, Json::object()),
             "Failed to create templates directory: the path leads outside its allowed folder");
   EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
+}
+
+// Output names are shortened so that the temporary name written beside them
+// (43 bytes more) stays within the file system's 255 bytes: the start, the
+// last 60 bytes before the extension and the extension are kept.
+TEST(OutputFileNames, LongNamesKeepTheirStartTheirEndAndTheirExtension) {
+  const std::string kind_and_date = "_Contract_Ore_Suplimentare_20260305_1a2b3c4d";
+  const std::string names(170, 'N');
+  const std::string diacritics = std::string(120, 'a') + "ȘȘȘȘȘȘȘȘȘȘȘȘȘȘȘȘȘȘȘȘȘȘȘȘȘȘȘȘȘȘ" + kind_and_date;
+  struct Case {
+    std::string name;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"Popescu_Ana_Cerere_Inscriere_20260305_1a2b3c4d.pdf", "Popescu_Ana_Cerere_Inscriere_20260305_1a2b3c4d.pdf"},
+      {std::string(176, 'x') + ".pdf", std::string(176, 'x') + ".pdf"},
+      {std::string(177, 'x') + ".pdf", std::string(115, 'x') + "_" + std::string(60, 'x') + ".pdf"},
+      {names + kind_and_date + ".pdf", std::string(115, 'N') + "_" + names.substr(170 - 16) + kind_and_date + ".pdf"},
+      {std::string(200, 'y'), std::string(119, 'y') + "_" + std::string(60, 'y')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(documents::fit_file_name(c.name), c.expected) << c.name;
+  // A two-byte letter on either cut is left out whole, never halved.
+  const std::string fitted = documents::fit_file_name(diacritics + ".pdf");
+  EXPECT_LE(fitted.size(), documents::kLongestOutputName);
+  EXPECT_TRUE(is_valid_utf8(fitted));
+  EXPECT_EQ(fitted.substr(fitted.size() - kind_and_date.size() - 4), kind_and_date + ".pdf");
+}
+
+// A document made again from its snapshot gets the school's cached images, as
+// the first one did; an image from outside the cache is never inlined.
+TEST_F(FileCommands, ConvertedHtmlGetsTheSchoolImagesFromTheImageCacheOnly) {
+  const fs::path stamp = data_dir / "image_cache" / "sch" / "stamp.png";
+  fs::create_directories(stamp.parent_path());
+  fs::copy_file(fs::path(SARVELIN_SOURCE_DIR) / "templates" / "demo" / "stamp.png", stamp);
+  write(root / "logo.png", read(stamp));
+  const std::string html = "<div>{{school.logo_img}}</div><div>{{school.stamp_img}}</div><p>Semnat</p>";
+  const Json images = {{"logo_path", (root / "logo.png").string()}, {"stamp_path", stamp.string()},
+                       {"director_signature_path", nullptr}};
+  const std::string out = call(documents::generate_pdf_from_html, {{"htmlContent", html},
+                                                                     {"templateFilename", "contract-scolarizare.html"},
+                                                                     {"outputFilename", "r.pdf"},
+                                                                     {"schoolImages", images}});
+  const auto listed = platform::run_process({"pdfimages", "-list", out});
+  const std::regex picture(R"((^|\n)\s*\d+\s+\d+\s+image\s+(\d+)\s+(\d+))");
+  std::vector<std::string> sizes;
+  for (auto it = std::sregex_iterator(listed.stdout_text.begin(), listed.stdout_text.end(), picture);
+       it != std::sregex_iterator(); ++it)
+    sizes.push_back((*it)[2].str() + "x" + (*it)[3].str());
+  // The demo stamp (160 × 160) alone: the logo lay outside the cache.
+  EXPECT_EQ(sizes, std::vector<std::string>{"160x160"}) << listed.stdout_text;
 }

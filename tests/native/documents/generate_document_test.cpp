@@ -9,6 +9,7 @@
 
 #include "core/base64.hpp"
 #include "documents/generate_document.hpp"
+#include "documents/text_utils.hpp"
 #include "documents_fixture.hpp"
 #include "platform/child_process.hpp"
 
@@ -323,4 +324,18 @@ TEST(BundledTemplates, CarriesNineDocumentsAndNotTheReceipt) {
       EXPECT_EQ(e.what(), "Unknown template: " + std::string(name));
     }
   }
+}
+
+// A name whose temporary companion would pass the file system's 255 bytes is
+// shortened, keeping the student's names' start, the kind, the date and the
+// random part; the answer names the file as written.
+TEST_F(GenerateDocument, ShortensAnOutputNameTooLongForItsTemporaryCompanion) {
+  const std::string end = "_Contract_Scolarizare_20260305_1a2b3c4d";
+  const std::string long_name = std::string(100, 'D') + "_" + std::string(100, 'M') + end + ".pdf";
+  const fs::path written = generate(request_json("contract-scolarizare.html", long_name));
+  EXPECT_EQ(written.filename().string(), documents::fit_file_name(long_name));
+  EXPECT_LE(written.filename().string().size(), documents::kLongestOutputName);
+  EXPECT_EQ(written.filename().string().substr(0, 100), std::string(100, 'D'));
+  EXPECT_NE(written.filename().string().find(end + ".pdf"), std::string::npos);
+  EXPECT_TRUE(fs::exists(written));
 }

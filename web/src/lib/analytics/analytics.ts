@@ -10,6 +10,7 @@ import type { AnalyticsProperties } from './types';
 export type { AnalyticsProperties } from './types';
 export {
   getAnalyticsConsent,
+  readAnalyticsConsent,
   isErrorReportingEnabled,
   loadAnalyticsConsent,
   updateAnalyticsConsent,

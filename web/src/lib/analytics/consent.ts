@@ -1,6 +1,6 @@
 // The consent of one school at a time (the consent school), kept for the page's lifetime.
 // While nothing is cached, analytics counts as off.
-import { readConsentRow, writeConsent, writeUserHash } from '$lib/services/analyticsConsent';
+import { readConsentRow, requestDataDeletion, writeConsent, writeUserHash } from '$lib/services/analyticsConsent';
 import { removeKey, storageKeys } from '$lib/session/storage';
 import { disableSentry } from './errorReports';
 import { sha256Hex } from './hash';
@@ -24,17 +24,22 @@ export function cachedConsent(): { schoolId: string; consent: AnalyticsConsent }
   return consentSchoolId !== null && cached !== null ? { schoolId: consentSchoolId, consent: cached } : null;
 }
 
+/** The school's stored consent (everything off without a row); throws the backend error. */
+export async function readAnalyticsConsent(schoolId: string): Promise<AnalyticsConsent> {
+  const row = await readConsentRow(schoolId);
+  if (!row) return allOff();
+  return {
+    analyticsEnabled: row.analytics_enabled === true,
+    errorReportingEnabled: row.error_reporting_enabled === true,
+    lastConsentDate: row.last_consent_date ?? null,
+    userIdHash: row.user_id_hash ?? null
+  };
+}
+
 /** The school's stored consent; everything off when it cannot be read. Never fails. */
 export async function getAnalyticsConsent(schoolId: string): Promise<AnalyticsConsent> {
   try {
-    const row = await readConsentRow(schoolId);
-    if (!row) return allOff();
-    return {
-      analyticsEnabled: row.analytics_enabled === true,
-      errorReportingEnabled: row.error_reporting_enabled === true,
-      lastConsentDate: row.last_consent_date ?? null,
-      userIdHash: row.user_id_hash ?? null
-    };
+    return await readAnalyticsConsent(schoolId);
   } catch {
     return allOff();
   }
@@ -67,9 +72,14 @@ export async function updateAnalyticsConsent(schoolId: string, analyticsEnabled:
   if (analyticsEnabled) await loadAnalyticsConsent(schoolId, true);
 }
 
-/** Turns both consents off and forgets what the page kept for analytics; throws the backend error. */
+/**
+ * Deletes the school's collected usage data, turns both consents off and forgets what the page
+ * kept for analytics; throws the backend error.
+ */
 export async function withdrawAllConsent(schoolId: string): Promise<void> {
-  await updateAnalyticsConsent(schoolId, false, false);
+  await requestDataDeletion(schoolId);
+  consentSchoolId = schoolId;
+  cached = allOff();
   removeKey(storageKeys.lastAppVersion);
   try {
     const doomed: string[] = [];

@@ -33,3 +33,16 @@ export async function establishRecoverySession(url: URL): Promise<boolean> {
   const { data } = await backendClient.auth.getSession();
   return !!data.session;
 }
+
+/**
+ * Takes the link's tokens out of the address bar and its history entry, keeping the page: they
+ * are read once from the URL the page was opened with.
+ */
+export function removeTokensFromAddress(url: URL): void {
+  const clean = new URL(url.href);
+  clean.hash = '';
+  for (const key of ['token', 'token_hash', 'type', 'code']) clean.searchParams.delete(key);
+  // The router's own entry state is kept; the page is opened before the router has finished
+  // starting, so its shallow-routing helper is not available yet.
+  if (clean.href !== url.href) history.replaceState(history.state, '', clean.href);
+}

@@ -30,7 +30,7 @@ describe('deepLinkTarget', () => {
 });
 
 import { afterEach, vi } from 'vitest';
-import { handleDeepLinkPayload } from './handleDeepLink';
+import { handleDeepLinkPayload, holdDeepLink, takeHeldDeepLink } from './handleDeepLink';
 
 describe('handleDeepLinkPayload', () => {
   afterEach(() => vi.restoreAllMocks());
@@ -60,5 +60,29 @@ describe('handleDeepLinkPayload', () => {
     const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     handleDeepLinkPayload(['::::'], () => undefined);
     expect(logged.mock.calls[0][0]).toBe('Error parsing deep link:');
+  });
+});
+
+describe('a held link', () => {
+  it('waits for the page that handles it and is delivered once', () => {
+    const values = new Map<string, string>();
+    vi.stubGlobal('sessionStorage', {
+      getItem: (key: string) => values.get(key) ?? null,
+      setItem: (key: string, value: string) => void values.set(key, value),
+      removeItem: (key: string) => void values.delete(key)
+    });
+    holdDeepLink('/dashboard/students/42');
+    // The start page is replaced at once; the sign-in page and a dashboard still signing in wait.
+    expect(takeHeldDeepLink('/', true)).toBeNull();
+    expect(takeHeldDeepLink('/login', false)).toBeNull();
+    expect(takeHeldDeepLink('/login', true)).toBeNull();
+    expect(takeHeldDeepLink('/dashboard', false)).toBeNull();
+    expect(takeHeldDeepLink('/dashboard', true)).toBe('/dashboard/students/42');
+    expect(takeHeldDeepLink('/dashboard', true)).toBeNull();
+    // A reset link needs no sign-in, only a page past the start.
+    holdDeepLink('/reset-password?token_hash=abc');
+    expect(takeHeldDeepLink('/', false)).toBeNull();
+    expect(takeHeldDeepLink('/login', false)).toBe('/reset-password?token_hash=abc');
+    vi.unstubAllGlobals();
   });
 });

@@ -20,3 +20,30 @@ export function handleDeepLinkPayload(payload: unknown, navigate: (path: string)
   if (action.kind === 'unknown') console.warn('Unknown deep link path:', action.key);
   navigate(action.path);
 }
+
+// A link that arrives while the page cannot act on it (the start page is about to be replaced,
+// or the dashboard still waits for the sign-in) is held in the session's storage, which outlives
+// the page loads in between, and delivered once when a page that handles it is up.
+const pendingKey = 'pending_deep_link';
+
+export function holdDeepLink(path: string): void {
+  try {
+    sessionStorage.setItem(pendingKey, path);
+  } catch {
+    // no storage: the link is lost with this page
+  }
+}
+
+/** The held link's path when the current page can take it (and it is then no longer held). */
+export function takeHeldDeepLink(currentPath: string, signedIn: boolean): string | null {
+  let path: string | null = null;
+  try {
+    path = sessionStorage.getItem(pendingKey);
+  } catch {
+    return null;
+  }
+  if (!path || currentPath === '/') return null;
+  if (path.startsWith('/dashboard') && (!signedIn || !currentPath.startsWith('/dashboard'))) return null;
+  sessionStorage.removeItem(pendingKey);
+  return path;
+}

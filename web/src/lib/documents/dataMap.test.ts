@@ -138,3 +138,14 @@ describe('formatDocumentDate', () => {
     ['2024-3-5-x', '2024-3-5-x']
   ])('%s gives %s', (input, output) => expect(formatDocumentDate(input)).toBe(output));
 });
+
+describe('the street after the templates\' own "Str."', () => {
+  // The same table checks the native map.
+  const streets: Array<[string, string]> = readJson('tests/fixtures/data_map/streets.json');
+  it.each(streets)('%s prints as %s', (typed, printed) => {
+    const m = mapOf({ address: typed });
+    expect(m['student.address']).toBe(escapeHtml(printed));
+    expect(m['student.address_full_labels']).toBe(`Str. <strong>${escapeHtml(printed)}</strong>`);
+    expect(m['student.address_full']).toBe(escapeHtml(typed));
+  });
+});

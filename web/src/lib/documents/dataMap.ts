@@ -133,10 +133,22 @@ function addBirth(m: MapWriter, s: StudentDocumentData): void {
   }
 }
 
+/**
+ * The street without a leading "Str." or "Strada" (any case, with the blanks after it): the
+ * student form's hint suggests typing one, and the templates print their own label before the
+ * street. A label alone is kept as typed.
+ */
+export function streetWithoutLabel(street: string): string {
+  const match = /^[ \t]*(?:strada(?:\.|(?=[ \t]))|str\.|str(?=[ \t]))[ \t]*/i.exec(street);
+  return match && match[0].length < street.length ? street.slice(match[0].length) : street;
+}
+
 function addAddress(m: MapWriter, s: StudentDocumentData): void {
+  // The templates print their own "Str." before the street.
+  const street = typeof s.address === 'string' ? streetWithoutLabel(s.address) : s.address;
   m.textIf('student.email', s.email);
   m.textIf('student.phone', s.phone);
-  m.textIf('student.address', s.address);
+  m.textIf('student.address', street);
   m.textIf('student.address_number', s.address_number);
   m.textIf('student.city', s.city);
   m.textIf('student.county', s.county);
@@ -144,7 +156,7 @@ function addAddress(m: MapWriter, s: StudentDocumentData): void {
   const plain = [s.address, s.address_number, s.city, s.county, s.postal_code].filter(notBlank);
   m.text('student.address_full', plain.join(', '));
   const labelled: Array<[Maybe, string]> = [
-    [s.address, 'Str. '],
+    [street, 'Str. '],
     [s.address_number, 'Nr. '],
     [s.city, 'Oraș '],
     [s.county, 'Jud./sector ']

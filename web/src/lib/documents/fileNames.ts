@@ -3,6 +3,15 @@ import { documentFileBaseName } from './documentKinds';
 
 const pad2 = (n: number): string => String(n).padStart(2, '0');
 
+/**
+ * The longest output name, in characters (all ASCII): the file is written beside its target
+ * under a temporary name 43 bytes longer, and both must stay within the file system's 255 bytes.
+ * The native commands shorten longer names the same way.
+ */
+export const longestOutputName = 180;
+// The student's names keep at least their start, whatever the kind's name.
+const shortestNamesPart = 20;
+
 /** Letters without their accents; every character outside A-Z, a-z and 0-9 as "_". */
 export function asciiFileNamePart(text: string): string {
   return text
@@ -11,7 +20,11 @@ export function asciiFileNamePart(text: string): string {
     .replace(/[^A-Za-z0-9]/g, '_');
 }
 
-/** For example Popescu_Ionescu_Stefan_Contract_Scolarizare_20260305_1a2b3c4d.pdf. */
+/**
+ * For example Popescu_Ionescu_Stefan_Contract_Scolarizare_20260305_1a2b3c4d.pdf. Long names are
+ * cut so that the whole stays within `longestOutputName`: the kind, the date and the random
+ * part are always kept.
+ */
 export function documentOutputFileName(
   lastName: string,
   firstName: string,
@@ -20,5 +33,8 @@ export function documentOutputFileName(
   uuid: string = crypto.randomUUID()
 ): string {
   const date = `${today.getFullYear()}${pad2(today.getMonth() + 1)}${pad2(today.getDate())}`;
-  return `${asciiFileNamePart(lastName)}_${asciiFileNamePart(firstName)}_${documentFileBaseName(typeName)}_${date}_${uuid.slice(0, 8)}.pdf`;
+  const names = `${asciiFileNamePart(lastName)}_${asciiFileNamePart(firstName)}`;
+  const rest = `_${documentFileBaseName(typeName)}_${date}_${uuid.slice(0, 8)}.pdf`;
+  const kept = names.slice(0, Math.max(shortestNamesPart, longestOutputName - rest.length)).replace(/_+$/, '');
+  return kept + rest;
 }

@@ -2,7 +2,8 @@
 import { buildDocumentDataMap } from './dataMap';
 import { htmlToPdfBlob, orientationFor } from './htmlToPdf';
 import { isDesktopShell, nativeGenerateDocumentPdf } from './nativeDocuments';
-import { blankImagePlaceholders, fillTemplate } from './placeholders';
+import { fillTemplate } from './placeholders';
+import { placeSchoolImages } from './schoolImages';
 import { loadTemplate } from './templates';
 import type { DocumentRecords } from './records';
 
@@ -45,8 +46,8 @@ export async function generateDocumentPdf(
   try {
     const template = await loadTemplate(templatePath);
     const map = buildDocumentDataMap(records);
-    // The page cannot read the school's cached images: their places stay empty.
-    const blob = await htmlToPdfBlob(blankImagePlaceholders(fillTemplate(template, map)), {
+    // The images first, then the values, as the native fill does.
+    const blob = await htmlToPdfBlob(fillTemplate(placeSchoolImages(template, records.images), map), {
       templatePath,
       outputFilename,
       orientation: orientationFor(templatePath)

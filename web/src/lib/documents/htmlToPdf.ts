@@ -2,6 +2,9 @@
 // hidden frame that runs no scripts, is drawn to a canvas (html2canvas-pro) and the canvas is
 // cut into pages at the document's own page breaks and laid into a PDF (jsPDF), with the
 // words written invisibly over each page image so that the PDF can be searched and read back.
+// The pages are black text and lines on white: their shades of grey are brought to four and the
+// page is stored losslessly (PNG, strongly compressed), which keeps the text sharp at a fifth of
+// the size of a photographic (JPEG) page; coloured pixels (stamp, logo) keep their colour.
 import { computePageSlices, type PageSlice } from './pageBreaks';
 import { templateFileName } from './templates';
 import { collectWords, writeTextLayer } from './textLayer';
@@ -36,6 +39,10 @@ const landscapeTemplate = 'caiet-cursant.html';
 const pageMm = { width: 210, height: 297 };
 const pagePx = { width: 794, height: 1123 };
 const canvasScale = 2;
+// Grey shades kept on a page (0, 85, 170 and 255 for each channel).
+const greyLevels = 4;
+// A pixel whose channels differ by more than this is coloured and kept as it is.
+const greyTolerance = 24;
 const settleMs = 300;
 
 /** The orientation a template is printed in. */
@@ -90,7 +97,26 @@ function drawSlice(source: HTMLCanvasElement, slice: PageSlice, pageWidthPx: num
   const top = Math.round(slice.top * scale);
   const height = Math.min(Math.round(slice.height * scale), source.height - top);
   if (height > 0) context.drawImage(source, 0, top, source.width, height, 0, 0, source.width, height);
+  reduceGreys(context, page.width, page.height);
   return page;
+}
+
+/** Brings the grey pixels (text, lines and their soft edges) to `greyLevels` shades. */
+function reduceGreys(context: CanvasRenderingContext2D, width: number, height: number): void {
+  const image = context.getImageData(0, 0, width, height);
+  const pixels = image.data;
+  const step = 255 / (greyLevels - 1);
+  for (let i = 0; i < pixels.length; i += 4) {
+    const r = pixels[i];
+    const g = pixels[i + 1];
+    const b = pixels[i + 2];
+    if (Math.max(r, g, b) - Math.min(r, g, b) > greyTolerance) continue;
+    const shade = Math.round(Math.round((r + g + b) / 3 / step) * step);
+    pixels[i] = shade;
+    pixels[i + 1] = shade;
+    pixels[i + 2] = shade;
+  }
+  context.putImageData(image, 0, 0);
 }
 
 /** Renders filled HTML into an A4 PDF, every page of it; the frame is removed in every case. */
@@ -161,10 +187,15 @@ export async function htmlToPdfBlob(html: string, options: HtmlToPdfOptions = {}
 
     lap('canvas');
     const pdf = new jsPDF({ unit: 'mm', format: 'a4', orientation, compress: true });
+    // The viewer shows the file's name, also in a tab opened on the PDF's object address.
+    if (options.outputFilename) {
+      pdf.setDocumentProperties({ title: options.outputFilename });
+      pdf.viewerPreferences({ DisplayDocTitle: true });
+    }
     slices.forEach((slice, index) => {
       if (index > 0) pdf.addPage('a4', orientation);
       const page = drawSlice(canvas, slice, px.width, px.height);
-      pdf.addImage(page.toDataURL('image/jpeg', 0.98), 'JPEG', 0, 0, mm.width, mm.height, undefined, 'FAST');
+      pdf.addImage(page, 'PNG', 0, 0, mm.width, mm.height, undefined, 'SLOW');
     });
     lap('pages');
     await writeTextLayer(pdf, words, slices, mm.width / px.width);

@@ -2,7 +2,8 @@
 // the native document commands, behind one set of operations for the pages.
 export * from './records';
 export { escapeHtml } from './htmlEscape';
-export { extractPlaceholderKeys, fillTemplate, blankImagePlaceholders, imagePlaceholderKeys } from './placeholders';
+export { extractPlaceholderKeys, fillTemplate } from './placeholders';
+export { placeSchoolImages, withoutImageKeys, imagePlaceholderKeys, schoolImagePlaces, type SchoolImages, type SchoolImageKind } from './schoolImages';
 export { buildDocumentDataMap, formatDocumentDate, enrollmentNumberSuffix, markupKeys } from './dataMap';
 export {
   createDocumentSnapshot,
@@ -22,6 +23,7 @@ export { htmlToPdfBlob, orientationFor, type HtmlToPdfOptions, type HtmlToPdfTim
 export {
   isDesktopShell,
   ensureSchoolImagesCached,
+  cachedImagePathsOf,
   nativeGenerateDocumentPdf,
   nativeGeneratePdfFromHtml,
   nativeOpenDocument,
@@ -38,3 +40,4 @@ export {
 } from './regenerateDocument';
 export { documentOutputFileName, asciiFileNamePart } from './fileNames';
 export { documentTemplateFiles, documentFileBaseName, documentFileBaseNames } from './documentKinds';
+export { openPendingTab, type PendingTab } from './pendingTab';

@@ -33,9 +33,18 @@ export function nativeGenerateDocumentPdf(request: GenerateDocumentRequest): Pro
   return invoke<string>('generate_document_pdf', { request });
 }
 
-/** Converts filled HTML into a PDF in Downloads, which the native side also opens. */
-export function nativeGeneratePdfFromHtml(htmlContent: string, templateFilename: string, outputFilename: string): Promise<string> {
-  return invoke<string>('generate_pdf_from_html', { htmlContent, templateFilename, outputFilename });
+/**
+ * Converts filled HTML into a PDF in Downloads, which the native side also opens. The school's
+ * cached images, when given, go into the image placeholders left in the HTML; without them
+ * those places print empty.
+ */
+export function nativeGeneratePdfFromHtml(
+  htmlContent: string,
+  templateFilename: string,
+  outputFilename: string,
+  schoolImages: CachedImagePaths | null = null
+): Promise<string> {
+  return invoke<string>('generate_pdf_from_html', { htmlContent, templateFilename, outputFilename, schoolImages });
 }
 
 export function nativeOpenDocument(filePath: string): Promise<void> {
@@ -59,6 +68,14 @@ const cachedFields: ReadonlyArray<[keyof CachedImagePaths, string]> = [
   ['secretary_signature_path', 'secretary_signature_cached_path'],
   ['stamp_path', 'stamp_cached_path']
 ];
+
+/** The cache's paths recorded on a school record by `ensureSchoolImagesCached`. */
+export function cachedImagePathsOf(school: SchoolDocumentData): CachedImagePaths {
+  const record = school as unknown as Record<string, unknown>;
+  return Object.fromEntries(
+    cachedFields.map(([answerKey, field]) => [answerKey, typeof record[field] === 'string' ? record[field] : null])
+  ) as unknown as CachedImagePaths;
+}
 
 /**
  * On the desktop, caches the school's five images and adds their local paths to a copy of the

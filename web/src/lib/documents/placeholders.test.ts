@@ -1,7 +1,8 @@
 import { readFileSync, readdirSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { buildDocumentDataMap } from './dataMap';
-import { blankImagePlaceholders, extractPlaceholderKeys, fillTemplate, imagePlaceholderKeys } from './placeholders';
+import { extractPlaceholderKeys, fillTemplate } from './placeholders';
+import { imagePlaceholderKeys, placeSchoolImages } from './schoolImages';
 
 const templatesDir = new URL('../../../../templates/', import.meta.url);
 const readTemplate = (name: string) => readFileSync(new URL(name, templatesDir), 'utf8');
@@ -45,8 +46,26 @@ describe('fillTemplate', () => {
       const filled = fillTemplate(readTemplate(name), map);
       const left = extractPlaceholderKeys(filled).filter((key) => !imagePlaceholderKeys.includes(key));
       expect(left, name).toEqual([]);
-      expect(extractPlaceholderKeys(blankImagePlaceholders(filled)), name).toEqual([]);
+      expect(extractPlaceholderKeys(placeSchoolImages(filled)), name).toEqual([]);
     }
     expect(fillTemplate(readTemplate('contract-scolarizare.html'), map)).toContain('CNP 1960523080127');
+  });
+});
+
+describe('placeSchoolImages', () => {
+  const line = (width: number) =>
+    `<span style="display:inline-block; width:${width}px; border-bottom:1px solid #000; margin-top:10px;">&nbsp;</span>`;
+  const html = '<i>{{school.logo_img}}</i><i>{{school.director_signature_img}}</i><i>{{school.stamp_img}}</i><i>{{school.stamp_img}}</i>';
+
+  it('writes each image, or its empty place, as the native fill does', () => {
+    expect(placeSchoolImages(html, { stamp: 'iVBORw0K', logo: null })).toBe(
+      `<i></i><i>${line(180)}</i>` +
+        '<i><img src="data:image/png;base64,iVBORw0K" style="display:block; max-height:108px;" /></i>'.repeat(2)
+    );
+    expect(placeSchoolImages(html)).toBe(`<i></i><i>${line(180)}</i><i>${line(80)}</i><i>${line(80)}</i>`);
+  });
+
+  it('takes nothing but base64 text into the markup', () => {
+    expect(placeSchoolImages('{{school.stamp_img}}', { stamp: 'AA" onerror="x' })).toBe(line(80));
   });
 });

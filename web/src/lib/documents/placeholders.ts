@@ -24,17 +24,3 @@ export function fillTemplate(template: string, map: DocumentDataMap): string {
   }
   return html;
 }
-
-/** The school's five images, which only the native fill can print. */
-export const imagePlaceholderKeys: readonly string[] = [
-  'school.logo_img',
-  'school.director_signature_img',
-  'school.manager_signature_img',
-  'school.secretary_signature_img',
-  'school.stamp_img'
-];
-
-/** The image placeholders printed as nothing, as a rebuild from a snapshot prints them. */
-export function blankImagePlaceholders(html: string): string {
-  return fillTemplate(html, Object.fromEntries(imagePlaceholderKeys.map((key) => [key, ''])));
-}

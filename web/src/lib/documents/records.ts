@@ -1,5 +1,6 @@
 // The records a document is made from, as the student file assembles them: the same objects
 // travel to the native command (inside a GenerateDocumentRequest) and into the web data map.
+import type { SchoolImages } from './schoolImages';
 
 /** The student as a document sees it: flat texts, only the first three required. */
 export interface StudentDocumentData {
@@ -121,6 +122,17 @@ export interface DocumentRecords {
   instructor?: InstructorDocumentData | null;
   professor?: ProfessorDocumentData | null;
   registrationNumbers?: RegistrationNumbers | null;
+  /** The school's images for a document made in the page (the desktop reads its image cache). */
+  images?: SchoolImages;
+}
+
+/**
+ * The school's images for a document made again: on the desktop the image cache's paths, in a
+ * browser the pictures the page has read.
+ */
+export interface DocumentBranding {
+  cachedPaths?: CachedImagePaths | null;
+  images?: SchoolImages;
 }
 
 /** Placeholder key to HTML-ready text. */

@@ -4,6 +4,8 @@ import { documentTemplateFiles } from './documentKinds';
 import { htmlToPdfBlob } from './htmlToPdf';
 import { isDesktopShell, nativeGeneratePdfFromHtml } from './nativeDocuments';
 import { fillTemplate } from './placeholders';
+import { placeSchoolImages, withoutImageKeys } from './schoolImages';
+import type { DocumentBranding } from './records';
 import { isValidSnapshot, templateContentHash, type DocumentSnapshot } from './snapshot';
 import { loadTemplate } from './templates';
 
@@ -23,7 +25,14 @@ export interface RegeneratedDocument {
   filePath?: string;
 }
 
-export async function regenerateFromSnapshot(document: StoredDocumentForRegeneration): Promise<RegeneratedDocument> {
+/**
+ * The school's current images go where the snapshot holds its image places empty: a document
+ * opened again looks as it did when it was made.
+ */
+export async function regenerateFromSnapshot(
+  document: StoredDocumentForRegeneration,
+  branding: DocumentBranding = {}
+): Promise<RegeneratedDocument> {
   const snapshot = document.metadata;
   if (!isValidSnapshot(snapshot)) throw new Error('Document does not have a valid snapshot for regeneration');
   const kind = snapshot.template.type_name || document.document_type?.name || '';
@@ -32,13 +41,16 @@ export async function regenerateFromSnapshot(document: StoredDocumentForRegenera
 
   const template = await loadTemplate(templateFile);
   const templateChanged = (await templateContentHash(template)) !== snapshot.template.content_hash;
-  const html = fillTemplate(template, snapshot.dataMap);
+  const values = withoutImageKeys(snapshot.dataMap);
   const fileName = document.document_name || 'document.pdf';
 
   if (isDesktopShell()) {
-    const filePath = await nativeGeneratePdfFromHtml(html, templateFile, fileName);
+    // The native side fills the image places from its cache.
+    const html = fillTemplate(template, values);
+    const filePath = await nativeGeneratePdfFromHtml(html, templateFile, fileName, branding.cachedPaths ?? null);
     return { blob: new Blob([], { type: 'application/pdf' }), templateChanged, snapshot, filePath };
   }
+  const html = fillTemplate(placeSchoolImages(template, branding.images), values);
   const blob = await htmlToPdfBlob(html, { templatePath: templateFile, outputFilename: fileName });
   return { blob, templateChanged, snapshot };
 }

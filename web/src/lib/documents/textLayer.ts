@@ -3,6 +3,7 @@
 import type { jsPDF } from 'jspdf';
 import { base } from '$app/paths';
 import type { PageSlice } from './pageBreaks';
+import { bytesToBase64 } from '$lib/helpers/base64';
 
 export interface WordBox {
   text: string;
@@ -18,12 +19,6 @@ const fontFile = 'DejaVuSans-TextLayer.ttf';
 const fontName = 'SarvelinTextLayer';
 let fontBase64: Promise<string> | null = null;
 
-function toBase64(bytes: Uint8Array): string {
-  let binary = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(binary);
-}
-
 /** The text layer's font (Romanian letters included), fetched once per page life. */
 function loadFont(): Promise<string> {
   fontBase64 ??= fetch(`${base}/fonts/${fontFile}`)
@@ -31,7 +26,7 @@ function loadFont(): Promise<string> {
       if (!response.ok) throw new Error(`Failed to load the PDF font: ${response.status} ${response.statusText}`);
       return response.arrayBuffer();
     })
-    .then((buffer) => toBase64(new Uint8Array(buffer)))
+    .then((buffer) => bytesToBase64(new Uint8Array(buffer)))
     .catch((cause) => {
       fontBase64 = null;
       throw cause;

@@ -21,7 +21,7 @@ const uniqueConstraintMessages: ReadonlyArray<[string, string]> = [
   ['series_school_name_unique', 'Există deja o serie cu acest nume']
 ];
 
-export const sessionExpiredMessage = 'Sesiunea a expirat. Vă rugăm să vă autentificați din nou.';
+export const sessionExpiredMessage = 'Sesiunea a expirat. Autentificați-vă din nou.';
 export const deactivatedAccountMessage = 'Contul este dezactivat. Contactați administratorul școlii.';
 const tooManyAttemptsMessage = 'Prea multe încercări. Vă rugăm să așteptați un minut înainte de a încerca din nou.';
 

@@ -28,12 +28,14 @@ export interface ReceiptOutcome {
   saved: boolean;
   /** Why the made receipt was not opened, in Romanian, with where it is; null when it was. */
   notOpened: string | null;
+  /** Where the desktop wrote the receipt; null in a browser. */
+  filePath: string | null;
 }
 
 /**
  * Produces the receipt of a valid payment and opens it; answers whether it was also stored among
- * the student's documents. Throws when no receipt file was produced. Closing the window
- * meanwhile asks first.
+ * the student's documents, and where the file lies when one was written. Throws when no receipt
+ * file was produced. Closing the window meanwhile asks first.
  */
 export function issuePaymentReceipt(
   schoolId: string,
@@ -56,9 +58,11 @@ async function issueAndStore(
   const fileName = receiptFileName(payment);
   const desktop = isDesktopShell();
   // A receipt saved but not opened is still recorded; the failure is told with the outcome.
+  // On the desktop the PDF is written to a file whose place the user is told.
   let notOpened: string | null = null;
+  let filePath: string | null = null;
   try {
-    if (desktop) await nativeGeneratePdfFromHtml(html, receiptTemplateFile, fileName);
+    if (desktop) filePath = await nativeGeneratePdfFromHtml(html, receiptTemplateFile, fileName);
     else await saveAndOpenPdf(await htmlToPdfBlob(html, { templatePath: receiptTemplateFile, outputFilename: fileName }), fileName);
   } catch (caught) {
     if (savedButNotOpenedPath(caught) === null) throw caught;
@@ -93,9 +97,9 @@ async function issueAndStore(
       generated_by: userId
     });
     if (error) throw error;
-    return { saved: true, notOpened };
+    return { saved: true, notOpened, filePath };
   } catch (caught) {
     logError('Error saving receipt document record:', caught);
-    return { saved: false, notOpened };
+    return { saved: false, notOpened, filePath };
   }
 }

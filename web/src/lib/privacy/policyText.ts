@@ -97,7 +97,7 @@ export const policySections: PolicySection[] = [
         heading: '2.3 Rapoarte de eroare (opțional)',
         blocks: [
           {
-            text: 'Numai cu consimțământul școlii, atunci când aplicația întâlnește o eroare tehnică, poate trimite un raport care conține mesajul tehnic al erorii, versiunea aplicației și sistemul de operare. Rapoartele nu conțin datele cursanților sau ale utilizatorilor.'
+            text: 'Aplicația nu trimite în prezent rapoarte de eroare nicăieri. Opțiunea „Partajează rapoarte de eroare” păstrează doar alegerea școlii; dacă vom începe să trimitem rapoarte, ele vor conține numai mesajul tehnic al erorii, versiunea aplicației și sistemul de operare, numai cu consimțământul școlii, iar această politică va fi actualizată înainte.'
           }
         ]
       }
@@ -127,7 +127,7 @@ export const policySections: PolicySection[] = [
         heading: '3.3 Rapoarte de eroare',
         blocks: [
           {
-            text: 'Le folosim pentru a găsi și a corecta rapid problemele tehnice ale aplicației. Temeiul prelucrării este consimțământul dumneavoastră.'
+            text: 'Nu prelucrăm în prezent rapoarte de eroare (vezi 2.3). Dacă le vom colecta, le vom folosi numai pentru a găsi și a corecta problemele tehnice ale aplicației, cu temeiul consimțământului dumneavoastră.'
           }
         ]
       }
@@ -139,14 +139,14 @@ export const policySections: PolicySection[] = [
       {
         text: 'Datele sunt păstrate în următoarele locuri:',
         items: [
-          'serverul Sarvelin, într-o bază de date PostgreSQL găzduită în Uniunea Europeană: datele contului, ale școlii și ale cursanților;',
-          'colectorul de statistici Sarvelin, în Uniunea Europeană: statisticile anonime de utilizare, numai cu consimțământul școlii;',
-          'serviciul de rapoarte de eroare Sarvelin, în Uniunea Europeană: rapoartele tehnice de eroare, numai cu consimțământul școlii;',
+          'serverul Sarvelin, într-o bază de date PostgreSQL: datele contului, ale școlii și ale cursanților; în varianta găzduită serverul se află în Uniunea Europeană, iar într-o instalare locală pe calculatorul ales de școală;',
+          'colectorul de statistici Sarvelin, alături de server: statisticile anonime de utilizare, numai cu consimțământul școlii;',
+          'serviciul de rapoarte de eroare Sarvelin: nu primește în prezent niciun raport (vezi 2.3);',
           'pe dispozitivul dumneavoastră: o memorie locală temporară (documente generate, imaginile școlii, preferințe de afișare).'
         ]
       },
       {
-        text: 'Toți furnizorii de infrastructură pe care îi folosim respectă GDPR și prelucrează datele numai în Spațiul Economic European, pe baza unor contracte de prelucrare a datelor încheiate cu noi.'
+        text: 'În varianta găzduită, furnizorii de infrastructură prelucrează datele numai în Spațiul Economic European, pe baza unor contracte de prelucrare a datelor conforme GDPR. Într-o instalare locală datele rămân pe calculatorul școlii.'
       }
     ]
   },
@@ -155,10 +155,10 @@ export const policySections: PolicySection[] = [
     blocks: [
       {
         items: [
-          'datele contului: atât timp cât contul este activ;',
+          'datele contului: cât timp școala folosește aplicația; un cont dezactivat nu mai are acces, dar rămâne în evidențele școlii;',
           'datele cursanților: atât cât cere legea (cel puțin 5 ani pentru evidențele școlii);',
-          'datele de analiză: cel mult 2 ani;',
-          'rapoartele de eroare: cel mult 90 de zile.'
+          `datele de analiză: cel mult 2 ani; administratorul școlii le poate șterge oricând din ${settingsPath};`,
+          'rapoartele de eroare: nu sunt colectate în prezent.'
         ]
       }
     ]
@@ -179,7 +179,7 @@ export const policySections: PolicySection[] = [
         heading: '6.3 Dreptul la ștergere',
         blocks: [
           {
-            text: 'Puteți cere ștergerea datelor atunci când nu mai sunt necesare, cu excepția celor pe care legea ne obligă să le păstrăm.'
+            text: `Puteți cere ștergerea datelor atunci când nu mai sunt necesare, cu excepția celor pe care legea ne obligă să le păstrăm. Statisticile de utilizare colectate pentru școală pot fi șterse oricând de administratorul școlii din ${settingsPath}.`
           }
         ]
       },
@@ -221,7 +221,8 @@ export const policySections: PolicySection[] = [
         items: [
           'activa sau dezactiva separat statisticile de utilizare și rapoartele de eroare;',
           'vedea data ultimei modificări a consimțământului;',
-          'schimba oricând alegerea, cu efect imediat.'
+          'schimba oricând alegerea, cu efect imediat;',
+          'cere ștergerea statisticilor colectate pentru școală, care oprește și colectarea.'
         ]
       },
       { text: `Toate aceste opțiuni se găsesc în ${settingsPath}.` }
@@ -235,10 +236,10 @@ export const policySections: PolicySection[] = [
         items: [
           'comunicare criptată (HTTPS/TLS) între aplicație și server;',
           'parole păstrate numai ca hash bcrypt;',
-          'autentificare în doi pași, opțională;',
-          'separare strictă între școli: fiecare școală vede numai datele proprii;',
-          'copie de siguranță zilnică a bazei de date;',
-          'monitorizarea continuă a accesului și a funcționării serviciului.'
+          'separare strictă între școli, impusă de baza de date: fiecare școală vede numai datele proprii;',
+          'sesiuni încheiate la deconectare, la schimbarea parolei și la dezactivarea contului;',
+          'limitarea numărului de încercări de autentificare;',
+          'jurnale tehnice fără parole, chei de acces sau CNP-uri.'
         ]
       }
     ]
@@ -253,8 +254,8 @@ export const policySections: PolicySection[] = [
           {
             items: [
               'scop: păstrarea datelor școlii și autentificarea utilizatorilor;',
-              'locație: Uniunea Europeană;',
-              'certificări: centre de date certificate ISO 27001.'
+              'locație: Uniunea Europeană în varianta găzduită, calculatorul școlii într-o instalare locală;',
+              'date: datele conturilor, ale școlii și ale cursanților, separate pe școli.'
             ]
           }
         ]
@@ -277,8 +278,8 @@ export const policySections: PolicySection[] = [
           {
             items: [
               'scop: găsirea și corectarea erorilor tehnice;',
-              'date: mesaje tehnice de eroare, versiunea aplicației, sistemul de operare;',
-              'condiție: numai cu consimțământul școlii.'
+              'stare: aplicația nu trimite în prezent rapoarte de eroare;',
+              'condiție: numai cu consimțământul școlii, dacă vor fi trimise.'
             ]
           }
         ]

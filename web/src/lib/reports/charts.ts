@@ -59,7 +59,12 @@ const noLegend = { legend: { display: false } };
 const fromZero = { beginAtZero: true };
 const wholeFromZero = { beginAtZero: true, ticks: { precision: 0 } };
 
+/** A trend through the monthly points; a period of a single month draws its one point as a bar (a lone dot at the edge reads as nothing). */
 function line(points: readonly MonthPoint[], label: string, color: string, fill: string, wholeNumbers: boolean): ReportChartConfig {
+  if (points.length === 1) {
+    const solid = color.replace('rgb(', 'rgba(').replace(')', ', 0.8)');
+    return bars([points[0].label], label, [points[0].value], solid, color, { y: wholeNumbers ? wholeFromZero : fromZero });
+  }
   return {
     type: 'line',
     data: {

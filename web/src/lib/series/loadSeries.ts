@@ -4,8 +4,12 @@ import { getSeries, type SeriesRow } from '$lib/services/series';
 
 export const seriesNotFoundMessage = 'Serie nu a fost găsită';
 
-export async function loadSeriesForPage(schoolId: string, id: string): Promise<{ series: SeriesRow | null; message: string }> {
-  const { data, error } = await getSeries(schoolId, id);
+export async function loadSeriesForPage(
+  schoolId: string,
+  id: string,
+  options: { archived?: boolean } = {}
+): Promise<{ series: SeriesRow | null; message: string }> {
+  const { data, error } = await getSeries(schoolId, id, options);
   if (error || !data) {
     const message = notFoundMessage(error, { missing: seriesNotFoundMessage }) ?? toUserMessage(error, 'Eroare la încărcarea seriei');
     return { series: null, message };

@@ -31,3 +31,12 @@ export async function writeUserHash(schoolId: string, userHash: string): Promise
   const { error } = await backendClient.rpc('set_analytics_user_hash', { p_school_id: schoolId, p_user_hash: userHash });
   if (error) throw error;
 }
+
+/**
+ * Deletes the usage events collected for the school and turns both consents off; the backend
+ * records the request. Only the school's administrator may. Throws the backend error.
+ */
+export async function requestDataDeletion(schoolId: string): Promise<void> {
+  const { error } = await backendClient.rpc('request_analytics_data_deletion', { p_school_id: schoolId });
+  if (error) throw error;
+}

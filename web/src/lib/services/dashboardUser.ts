@@ -1,5 +1,6 @@
 // The signed-in user's row as the dashboard frame shows it, and the name of a school viewed.
 import { backendClient } from '$lib/session/backendClient';
+import { isNetworkError } from '$lib/helpers/errors';
 import { schoolRoleOf, type SchoolRole } from '$lib/session/schoolRole';
 
 export interface DashboardUser {
@@ -23,7 +24,8 @@ function relationName(relation: unknown): string {
 }
 
 /**
- * Null without a signed-in account or when its row cannot be read. The row is asked for the held
+ * Null without a signed-in account or without its row; throws when the backend cannot be
+ * reached or the row cannot be read, so that the frame can offer to try again. The row is asked for the held
  * session's account while the backend confirms that account, side by side; a confirmation for
  * another account (or none) discards the row.
  */
@@ -31,7 +33,7 @@ export async function readDashboardUser(): Promise<DashboardUser | null> {
   const { data: held } = await backendClient.auth.getSession();
   const heldId = held.session?.user?.id;
   if (!heldId) return null;
-  const [{ data: auth }, { data, error }] = await Promise.all([
+  const [{ data: auth, error: authError }, { data, error }] = await Promise.all([
     backendClient.auth.getUser(),
     backendClient
       .from('users')
@@ -40,8 +42,10 @@ export async function readDashboardUser(): Promise<DashboardUser | null> {
       .is('deleted_at', null)
       .single()
   ]);
+  if (authError && isNetworkError(authError)) throw authError;
   const authUser = auth?.user;
   if (!authUser || authUser.id !== heldId) return null;
+  if (error && error.code !== 'PGRST116') throw error;
   if (error || !data) return null;
   const row = data as Record<string, unknown>;
   return {

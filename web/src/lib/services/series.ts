@@ -173,18 +173,19 @@ export function getActiveSeries(schoolId: string, categoryCode?: string | null):
   });
 }
 
-/** One live series with its teacher, live groups and the number of enrolments in them. */
-export function getSeries(schoolId: string, id: string): Promise<Result<SeriesRow>> {
+/**
+ * One live series with its teacher, live groups and the number of enrolments in them; with
+ * `archived`, an archived series is read as well (archiving also sets `deleted_at`).
+ */
+export function getSeries(schoolId: string, id: string, { archived = false } = {}): Promise<Result<SeriesRow>> {
   return attempt('getSeries', async () => {
-    const row = must(
-      await backendClient
-        .from('series')
-        .select('*, theory_instructor:instructors!series_theory_instructor_id_fkey(id, first_name, last_name, is_professor), groups(*)')
-        .eq('school_id', schoolId)
-        .eq('id', id)
-        .is('deleted_at', null)
-        .single()
-    ) as SeriesWithGroups;
+    let query = backendClient
+      .from('series')
+      .select('*, theory_instructor:instructors!series_theory_instructor_id_fkey(id, first_name, last_name, is_professor), groups(*)')
+      .eq('school_id', schoolId)
+      .eq('id', id);
+    query = archived ? query.or('deleted_at.is.null,status.eq.archived') : query.is('deleted_at', null);
+    const row = must(await query.single()) as SeriesWithGroups;
     const groups = liveGroups(row.groups);
     const counts = await headCounts(groups.map((group) => group.id));
     const enrolled = groups.reduce((sum, group) => sum + (counts.get(group.id) ?? 0), 0);

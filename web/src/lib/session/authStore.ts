@@ -5,6 +5,7 @@ import { backendClient, dropLocalSession } from './backendClient';
 import { lookupAppUser } from './lookupAppUser';
 import { readKey, removeKey, storageKeys, writeKey } from './storage';
 import { adminStore } from './adminStore';
+import { endSessionOnRefusal } from './sessionEnd';
 import { loadAnalyticsConsent, trackEvent } from '$lib/analytics/analytics';
 import { isDesktop } from '$lib/native/bridge';
 import { error as logError } from '$lib/helpers/logger';
@@ -88,27 +89,22 @@ async function startUp(): Promise<void> {
   }
 }
 
+// Sign-in and sign-out are reported by the actions themselves: the client also announces a
+// session taken up again at every page load (and when the window comes back into view).
 function listenToAuthChanges(): void {
-  backendClient.auth.onAuthStateChange((event, session) => {
-    void (async () => {
-      const user = session?.user ?? null;
-      const stored = readKey(storageKeys.schoolId);
-      const schoolId = user && stored ? stored : metadataSchoolId(user);
-      if (event === 'SIGNED_IN') {
-        // The notification comes before the sign-in's own consent load: without the school's
-        // consent at hand, the sign-in would never be reported. Loaded outside the callback.
-        if (schoolId) await new Promise((resolve) => setTimeout(resolve, 0)).then(() => loadAnalyticsConsent(schoolId));
-        await trackEvent('user_login', { auth_method: 'password' });
-      } else if (event === 'SIGNED_OUT') await trackEvent('user_logout');
-      if (user) refreshFromUsersRow(user, schoolId);
-      if (schoolId) writeKey(storageKeys.schoolId, schoolId);
-      else removeKey(storageKeys.schoolId);
-      state.update((s) => ({ ...s, session, user, schoolId }));
-    })();
+  backendClient.auth.onAuthStateChange((_event, session) => {
+    const user = session?.user ?? null;
+    const stored = readKey(storageKeys.schoolId);
+    const schoolId = user && stored ? stored : metadataSchoolId(user);
+    if (user) refreshFromUsersRow(user, schoolId);
+    if (schoolId) writeKey(storageKeys.schoolId, schoolId);
+    else removeKey(storageKeys.schoolId);
+    state.update((s) => ({ ...s, session, user, schoolId }));
   });
 }
 
 if (typeof window !== 'undefined') {
+  endSessionOnRefusal();
   void startUp();
   listenToAuthChanges();
 }
@@ -158,8 +154,11 @@ export const authStore = {
   async signIn(email: string, password: string) {
     const { data, error } = await backendClient.auth.signInWithPassword({ email, password });
     if (error) throw error;
-    const schoolId = metadataSchoolId(data.user);
+    // The school's consent decides whether the sign-in is reported; an account whose metadata
+    // does not name its school is looked up (the same read the session notice starts).
+    const schoolId = metadataSchoolId(data.user) ?? (data.user ? (await lookupAppUser(data.user.id)).schoolId : null);
     if (schoolId) await loadAnalyticsConsent(schoolId);
+    await trackEvent('user_login', { auth_method: 'password' });
     return data;
   },
 

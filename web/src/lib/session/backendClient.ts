@@ -2,6 +2,7 @@
 import { createClient } from '@supabase/supabase-js';
 import { appVersion, backendAnonKey, backendUrl } from '$lib/config';
 import { error as logError } from '$lib/helpers/logger';
+import { backendFetch } from './backendFetch';
 
 /** Where the client keeps the session in local storage. */
 export const sessionStorageKey = 'sarvelin-auth';
@@ -9,7 +10,7 @@ export const sessionStorageKey = 'sarvelin-auth';
 if (!backendAnonKey) logError('The backend public key was not set when the interface was built.');
 
 export const backendClient = createClient(backendUrl, backendAnonKey || 'unset', {
-  global: { headers: { 'x-client-info': `sarvelin-desktop/${appVersion}` } },
+  global: { headers: { 'x-client-info': `sarvelin-desktop/${appVersion}` }, fetch: backendFetch },
   auth: { storageKey: sessionStorageKey, persistSession: true, autoRefreshToken: true, detectSessionInUrl: true }
 });
 

@@ -5,7 +5,8 @@ export const storageKeys = {
   appUserId: 'appUserId',
   adminSelectedSchool: 'admin_selected_school',
   sidebarCollapsed: 'sidebarCollapsed',
-  lastAppVersion: 'last_app_version'
+  lastAppVersion: 'last_app_version',
+  signInNotice: 'sign_in_notice'
 } as const;
 
 function store(): Storage | null {

@@ -14,13 +14,14 @@ import {
   fillTemplate,
   generateDocumentPdf,
   getRegenerationInfo,
-  blankImagePlaceholders,
+  cachedImagePathsOf,
+  placeSchoolImages,
   htmlToPdfBlob,
   isDesktopShell,
   loadTemplate,
   openDocument,
   regenerateFromSnapshot,
-  saveAndOpenPdf,
+  type DocumentBranding,
   type SchoolDocumentData
 } from '$lib/documents';
 import { nativeGeneratePdfFromHtml } from '$lib/documents/nativeDocuments';
@@ -30,6 +31,7 @@ import { error as logError, info as logInfo } from '$lib/helpers/logger';
 import { authStore } from '$lib/session/authStore';
 import { getCurrentAppUserId } from '$lib/session/appUser';
 import { getSchool } from '$lib/services/schoolProfile';
+import { readSchoolImages } from '$lib/services/schoolAssets';
 import {
   readInstructor,
   readStudentInvoices,
@@ -100,6 +102,20 @@ async function actorOrNull(): Promise<string | null> {
   }
 }
 
+/**
+ * The school's current branding images for a document: on the desktop cached by the native
+ * side (their paths go on the school record), in a browser read by the page. A missing image
+ * leaves its empty place on either path.
+ */
+async function schoolWithBranding(schoolId: string): Promise<{ school: SchoolDocumentData; branding: DocumentBranding }> {
+  const row = (await step('Datele școlii nu au putut fi citite', () => getSchool(schoolId))) as unknown as SchoolDocumentData & { id: string };
+  if (isDesktopShell()) {
+    const school = await ensureSchoolImagesCached(row);
+    return { school, branding: { cachedPaths: cachedImagePathsOf(school) } };
+  }
+  return { school: row, branding: { images: await readSchoolImages(row) } };
+}
+
 export interface GenerationOutcome {
   /** The step after the PDF that failed, named in Romanian (the PDF itself was made); null when all went well. */
   recordError: string | null;
@@ -135,8 +151,7 @@ async function generateAndStore(
   const { student, schoolId } = context;
 
   const studentData = buildStudentData({ student, enrollment, mainCategory: context.mainCategory, currentGroup: context.currentGroup });
-  const schoolRow = await step('Datele școlii nu au putut fi citite', () => getSchool(schoolId));
-  const school = (await ensureSchoolImagesCached(schoolRow as unknown as SchoolDocumentData)) as SchoolDocumentData;
+  const { school, branding } = await schoolWithBranding(schoolId);
   const instructor = instructorRecord(await staffRow(context, enrollment?.instructor, 'instructor_id'));
   const professor = professorRecord(await staffRow(context, enrollment?.professor, 'professor_id'));
   const plates = registrationPair(enrollment);
@@ -147,7 +162,7 @@ async function generateAndStore(
   const fileName = documentOutputFileName(student.last_name, student.first_name, typeName ?? '');
 
   const templateText = await step('Șablonul nu a putut fi încărcat', () => loadTemplate(templatePath));
-  const records = { student: studentData, school, invoice, instructor, professor, registrationNumbers: plates };
+  const records = { student: studentData, school, invoice, instructor, professor, registrationNumbers: plates, images: branding.images };
   const map = buildDocumentDataMap(records);
   const snapshot = await createDocumentSnapshot(
     templateText,
@@ -191,12 +206,18 @@ async function generateAndStore(
 
 const localFolders = ['C:', '/Users', '/home'];
 
-export type OpenOutcome = { kind: 'opened' } | { kind: 'copied'; fileName: string } | { kind: 'cloud' };
+export type OpenOutcome =
+  | { kind: 'opened' }
+  | { kind: 'copied'; fileName: string }
+  | { kind: 'cloud' }
+  /** In a browser: the PDF made in the page, for the tab opened at the click or for a download. */
+  | { kind: 'made'; pdf: Blob; fileName: string };
 
 /**
  * Opens a stored document: rebuilt from its snapshot when it has a valid one (the student's
  * current data is not read), else copied from its local file, else made anew from current data.
- * Closing the window meanwhile asks first.
+ * On the desktop the native side opens the PDF; in a browser the PDF is answered. Closing the
+ * window meanwhile asks first.
  */
 export function openStoredDocument(
   context: DocumentContext,
@@ -214,22 +235,22 @@ async function openStored(
   held: HeldInvoices | null
 ): Promise<OpenOutcome> {
   if (getRegenerationInfo(document).canRegenerate) {
-    const rebuilt = await regenerateFromSnapshot(document);
+    const { branding } = await schoolWithBranding(context.schoolId);
+    const rebuilt = await regenerateFromSnapshot(document, branding);
     if (rebuilt.templateChanged) logInfo('The template changed since the document was generated:', document.id);
-    if (!isDesktopShell()) await saveAndOpenPdf(rebuilt.blob, document.document_name || 'document.pdf');
-    return { kind: 'opened' };
+    if (isDesktopShell()) return { kind: 'opened' };
+    return { kind: 'made', pdf: rebuilt.blob, fileName: document.document_name || 'document.pdf' };
   }
   if (document.file_path) {
     if (!localFolders.some((prefix) => document.file_path!.startsWith(prefix))) return { kind: 'cloud' };
     const copy = await downloadDocumentFile(document.file_path);
     return { kind: 'copied', fileName: (copy ?? document.file_path).split(/[\\/]/).pop() ?? '' };
   }
-  await makeAnew(context, document, enrollment, held);
-  return { kind: 'opened' };
+  return makeAnew(context, document, enrollment, held);
 }
 
 /** A stored document without snapshot or file, made again from current data; its row keeps the new snapshot. */
-async function makeAnew(context: DocumentContext, document: StoredDocument, enrollment: EnrollmentView | null, held: HeldInvoices | null): Promise<void> {
+async function makeAnew(context: DocumentContext, document: StoredDocument, enrollment: EnrollmentView | null, held: HeldInvoices | null): Promise<OpenOutcome> {
   const typeName = document.document_type?.name ?? '';
   if (!typeName) throw new Error('Document type not available');
   const templateFile = templateFileOf(typeName);
@@ -238,7 +259,7 @@ async function makeAnew(context: DocumentContext, document: StoredDocument, enro
   const service = (enrollment?.category as CategoryRef | null | undefined) ?? context.mainCategory;
 
   const studentData = buildStudentData({ student, enrollment, mainCategory: context.mainCategory, currentGroup: context.currentGroup });
-  const school = (await step('Datele școlii nu au putut fi citite', () => getSchool(schoolId))) as unknown as SchoolDocumentData;
+  const { school, branding } = await schoolWithBranding(schoolId);
   const instructor = instructorRecord(await staffRow(context, null, 'instructor_id'));
   const professor = professorRecord(await staffRow(context, null, 'professor_id'));
   const invoices = await readInvoices(context, held);
@@ -256,26 +277,26 @@ async function makeAnew(context: DocumentContext, document: StoredDocument, enro
     { id: document.template_id ?? '', type_name: typeName },
     { platform: isDesktopShell() ? desktopPlatformTag : 'web', user_id: signedInAccountId() }
   );
-  // The web map has no image keys and the HTML converter fills no images: their places stay
-  // empty on both paths, as when the document is rebuilt from the snapshot taken here.
-  const html = blankImagePlaceholders(fillTemplate(templateText, map));
+  // The school's current images, as every opening of the document places them.
   const fileName = document.document_name || 'document.pdf';
+  let outcome: OpenOutcome = { kind: 'opened' };
   // A PDF saved but not opened still gets its snapshot; the failure is told afterwards.
   let notOpened: unknown = null;
   if (isDesktopShell()) {
     try {
-      await nativeGeneratePdfFromHtml(html, templateFile, fileName);
+      await nativeGeneratePdfFromHtml(fillTemplate(templateText, map), templateFile, fileName, branding.cachedPaths ?? null);
     } catch (caught) {
       if (savedButNotOpenedPath(caught) === null) throw caught;
       notOpened = caught;
     }
   } else {
-    const blob = await htmlToPdfBlob(html, { templatePath: templateFile, outputFilename: fileName });
-    await saveAndOpenPdf(blob, fileName);
+    const html = fillTemplate(placeSchoolImages(templateText, branding.images), map);
+    outcome = { kind: 'made', pdf: await htmlToPdfBlob(html, { templatePath: templateFile, outputFilename: fileName }), fileName };
   }
-  // Only logged (by the service): the document is open, and the next opening makes it anew again.
+  // Only logged (by the service): the document is made, and the next opening makes it anew again.
   await updateDocumentSnapshot(context.schoolId, document.id, snapshot);
   if (notOpened !== null) throw notOpened;
+  return outcome;
 }
 
 /** Deletes a stored document (the backend marks it deleted); throws with the backend's reason. */

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+namespace sarvelin::shell {
+
+// The web engine's own right-click menu keeps only what works in this window (cut, copy, paste,
+// select all), labelled in Romanian; with none of them it shows no menu at all.
+void install_context_menu_policy(WebKitWebView* view);
+
+}  // namespace sarvelin::shell

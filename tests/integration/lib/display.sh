@@ -1,0 +1,33 @@
+# shellcheck shell=bash
+# A display of its own for a test that opens windows (sourced, not run).
+
+# own_display "$@" (the script's own arguments): with no DISPLAY set, runs the script again on a
+# private Xvfb server and ends with the script's status. The server picks a free display number
+# itself (-displayfd), so tests started side by side never race for the same one.
+own_display() {
+  [[ -n ${DISPLAY:-} ]] && return 0
+  local dir server status=0
+  dir=$(mktemp -d)
+  Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+  server=$!
+  # The server writes its number once it accepts clients.
+  while [[ ! -s $dir/display ]] && kill -0 "$server" 2>/dev/null; do sleep 0.05; done
+  if [[ ! -s $dir/display ]]; then
+    echo "FAIL: Xvfb did not start:"
+    cat "$dir/xvfb.log"
+    rm -rf "$dir"
+    exit 1
+  fi
+  # The script ends with this one (a test runner's timeout stops this process).
+  DISPLAY=:$(head -1 "$dir/display") bash "$0" "$@" &
+  local script=$!
+  trap 'kill "$script" 2>/dev/null' TERM INT
+  wait "$script" || status=$?
+  # After a stop, the script's own clean-up runs before the display goes.
+  wait "$script" 2>/dev/null || true
+  trap - TERM INT
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+  rm -rf "$dir"
+  exit "$status"
+}
