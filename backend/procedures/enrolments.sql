@@ -300,3 +300,62 @@ BEGIN
   RETURN jsonb_build_object('restored_total', restored);
 END
 $$;
+
+-- ---------------------------------------------------------------------------
+-- Registration numbers: one register per school, shared by students and their
+-- enrolments. A row written without a number is given the next one; a number
+-- written by hand moves the counter past it.
+
+-- The number a registration number counts as: the text after its first "/"
+-- when it has one ("B/7" counts as 7), else the whole text, read up to its
+-- first non-digit; null when that does not begin with a digit.
+CREATE OR REPLACE FUNCTION public.registration_number_value(p_number text) RETURNS bigint
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN digits ~ '^[0-9]{1,15}$' THEN digits::bigint END
+    FROM (SELECT substring(btrim(CASE WHEN strpos(p_number, '/') > 0 THEN substr(p_number, strpos(p_number, '/') + 1)
+                                      ELSE p_number END, E' \t\r\n') FROM '^[0-9]+') AS digits) AS d
+$$;
+
+CREATE OR REPLACE FUNCTION public.take_registration_number(p_school_id uuid) RETURNS text
+LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+  INSERT INTO public.registration_counters AS c (school_id, register, last_number)
+  VALUES (p_school_id, 'enrollment', 1)
+  ON CONFLICT (school_id, register) DO UPDATE SET last_number = c.last_number + 1
+  RETURNING c.last_number::text
+$$;
+
+CREATE OR REPLACE FUNCTION public.assign_registration_number() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+  given bigint;
+BEGIN
+  IF TG_OP = 'INSERT' AND btrim(coalesce(NEW.enrollment_number, '')) = '' THEN
+    NEW.enrollment_number := public.take_registration_number(NEW.school_id);
+    RETURN NEW;
+  END IF;
+  IF TG_OP = 'UPDATE' AND NEW.enrollment_number IS NOT DISTINCT FROM OLD.enrollment_number THEN
+    RETURN NEW;
+  END IF;
+  given := public.registration_number_value(NEW.enrollment_number);
+  IF given IS NOT NULL THEN
+    INSERT INTO public.registration_counters AS c (school_id, register, last_number)
+    VALUES (NEW.school_id, 'enrollment', given)
+    ON CONFLICT (school_id, register) DO UPDATE SET last_number = greatest(c.last_number, EXCLUDED.last_number);
+  END IF;
+  RETURN NEW;
+END
+$$;
+
+-- The number the next row would be given; the forms show it before the save.
+CREATE OR REPLACE FUNCTION public.proposed_registration_number(p_school_id uuid) RETURNS text
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+  PERFORM public.require_school_access(p_school_id);
+  RETURN (coalesce((SELECT last_number FROM public.registration_counters
+                     WHERE school_id = p_school_id AND register = 'enrollment'), 0) + 1)::text;
+END
+$$;
+
+REVOKE EXECUTE ON FUNCTION public.registration_number_value(text), public.take_registration_number(uuid),
+  public.assign_registration_number(), public.proposed_registration_number(uuid) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.proposed_registration_number(uuid) TO authenticated, service_role;

@@ -100,9 +100,9 @@ describe('invoices', () => {
       const previewRows = (await preview.locator('tbody tr').allInnerTexts()).map((line) => line.split('\t').map((c) => c.trim()));
       // 30/35/35 % of 3,866.67 split to the ban, the remainder on the last instalment.
       assert.deepEqual(previewRows.map((r) => r.slice(0, 3)), [
-        ['Avans', '30%', ron(116000)],
-        ['Rata 1', '35%', ron(135333)],
-        ['Rata 2', '35%', ron(135334)]
+        ['Avans', '30\u00a0%', ron(116000)],
+        ['Rata 1', '35\u00a0%', ron(135333)],
+        ['Rata 2', '35\u00a0%', ron(135334)]
       ]);
 
       const number = expectedInvoiceNumber(schoolId);

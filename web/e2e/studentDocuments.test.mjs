@@ -120,10 +120,16 @@ describe('student file: documents tab', { skip: hasPoppler ? false : 'needs pdft
       for (const expected of ['Țurcanu Ștefan', cnp, schoolName, 'CONTRACT DE ȘCOLARIZARE']) {
         assert.ok(contractText.includes(expected), `the contract names ${expected}`);
       }
+      // The licence category is named by its code, never by the service's name.
+      assert.match(contractText, /pentru\s+categoria\s+B\b/);
+      assert.doesNotMatch(contractText, /categoria\s+Curs Complet/);
       const logbook = await generate('Caiet Cursant', 'Caiet_Cursant.pdf');
       assert.equal(pdfPages(logbook.path), 3);
       const logbookText = pdfText(logbook.path);
       for (const expected of ['Țurcanu Ștefan', cnp, schoolName]) assert.ok(logbookText.includes(expected), `the logbook names ${expected}`);
+      assert.match(logbookText, /CATEGORIA\s+B\b/);
+      assert.match(logbookText, /Categoria:\s+B\b/);
+      assert.doesNotMatch(logbookText, /categoria\s+Curs Complet/i);
       const [width, height] = pdfPageSize(logbook.path);
       assert.ok(width > height, 'the logbook is landscape');
 

@@ -68,7 +68,7 @@ describe('student file: services and group history', () => {
       // The edit form shows the price of this enrolment's own invoice.
       await card.getByRole('button', { name: 'Editează' }).click();
       await page.getByRole('heading', { name: 'Editează serviciu' }).waitFor();
-      await page.getByText('Total: 4200.00 RON').waitFor();
+      await page.getByText('Total: 4.200,00 RON').waitFor();
       await page.getByRole('form', { name: 'Formular serviciu' }).getByRole('button', { name: 'Anulează' }).click();
 
       // Withdrawal: the preview, a reason, and the toast with the cancelled total.

@@ -44,8 +44,8 @@ SELECT is((SELECT array_agg(p.proname::text ORDER BY p.proname) FROM pg_proc p J
           ARRAY['auto_create_next_group', 'can_access_school', 'can_do_office_work', 'can_manage_school_assets', 'can_manage_school_users',
                 'current_app_user_id', 'current_school_id', 'get_analytics_consent', 'get_next_group_number',
                 'get_school_payment_totals', 'is_school_admin', 'is_super_admin', 'next_group_with_room', 'next_invoice_number',
-                'record_payment', 'refresh_payment_schedule_statuses', 'role_is_admin', 'school_keeps_another_admin',
-                'set_analytics_user_hash',
+                'proposed_registration_number', 'record_payment', 'refresh_payment_schedule_statuses', 'role_is_admin',
+                'school_keeps_another_admin', 'set_analytics_user_hash',
                 'signup_school_and_admin', 'soft_delete_document', 'undo_enrollment_withdrawal',
                 'update_analytics_consent', 'void_payment', 'withdraw_enrollment'],
           'signed-in users run exactly the intended procedures with the owner''s rights');

@@ -7,23 +7,7 @@ import {
   vehicleAssignment,
   vehicleFits
 } from './rules';
-import { nextRegistrationNumber } from '$lib/helpers/registrationNumber';
 import { splitInstallments, toBani } from '$lib/helpers/money';
-
-describe('registration numbers', () => {
-  it.each([
-    [['7', '9', '10', 'A12'], '11'],
-    [['B/7', '12', 'x'], '13'],
-    [['B/7'], '8'],
-    [['2024/15', '3'], '16'],
-    [['9', '10'], '11'],
-    [[], '1'],
-    [[null, '', 'abc'], '1'],
-    [['12abc', '  5'], '13']
-  ])('%j gives %s', (numbers, next) => {
-    expect(nextRegistrationNumber(numbers)).toBe(next);
-  });
-});
 
 describe('vehicles and trailers', () => {
   it.each([

@@ -1,5 +1,6 @@
 // The Romanian personal numeric code (CNP): parsing and checking.
 import { cnpCountyName } from './counties';
+import { isoDateYearsAgo } from './dates';
 
 export interface ParsedCNP {
   birthDate: Date; // midnight UTC of the birth day
@@ -68,14 +69,10 @@ export function validateCNP(cnp: string, today: Date = new Date()): string | nul
   const todayUtcMidnight = Date.UTC(today.getFullYear(), today.getMonth(), today.getDate());
   const birth = parsed.birthDate;
   if (birth.getTime() > todayUtcMidnight) return 'CNP invalid: data nașterii din CNP este în viitor';
-  const birthMonth = birth.getUTCMonth();
-  const birthDay = birth.getUTCDate();
-  let age = today.getFullYear() - birth.getUTCFullYear();
-  const hadBirthday =
-    today.getMonth() > birthMonth || (today.getMonth() === birthMonth && today.getDate() >= birthDay);
-  if (!hadBirthday) age -= 1;
-  if (age < 14) return 'CNP invalid: vârsta minimă este 14 ani';
-  if (age > 100) return 'CNP invalid: vârsta maximă este 100 de ani';
+  // The same age rule as the birth-date field: born from today − 100 years to today − 14 years.
+  const birthISO = birth.toISOString().slice(0, 10);
+  if (birthISO > isoDateYearsAgo(14, today)) return 'CNP invalid: vârsta minimă este 14 ani';
+  if (birthISO < isoDateYearsAgo(100, today)) return 'CNP invalid: vârsta maximă este 100 de ani';
   if (!parsed.isValid) return 'CNP invalid (cifra de control incorectă)';
   return null;
 }

@@ -9,6 +9,9 @@ export const monthNames = [
 export const firstSelectableISO = '1900-01-01';
 export const lastSelectableISO = '2200-12-31';
 
+export const invalidDateMessage = 'Dată invalidă. Folosiți formatul ZZ.LL.AAAA';
+export const outOfRangeMessage = 'Data este în afara intervalului permis';
+
 const pad = (n: number, width = 2) => String(n).padStart(width, '0');
 
 /** ISO date of a complete DD.MM.YYYY naming a real day, else null. */
@@ -30,6 +33,17 @@ export function isWithinRange(iso: string, min?: string | null, max?: string | n
   if (min && day < min.slice(0, 10)) return false;
   if (max && day > max.slice(0, 10)) return false;
   return true;
+}
+
+/**
+ * Why the typed text of a date field cannot be saved, or '' when it can: an empty text is
+ * refused only with a required message; any other text must name a real day in the range.
+ */
+export function dateTextProblem(text: string, range: { min?: string | null; max?: string | null } = {}, requiredMessage = ''): string {
+  if (text.trim() === '') return requiredMessage;
+  const iso = parseDisplayDate(text);
+  if (!iso) return invalidDateMessage;
+  return isWithinRange(iso, range.min ?? firstSelectableISO, range.max ?? lastSelectableISO) ? '' : outOfRangeMessage;
 }
 
 export interface CalendarCell {

@@ -99,6 +99,21 @@ export function isoDateYearsAgo(years: number, today: Date = new Date()): string
   return isoDateYearsFromNow(-years, today);
 }
 
+/**
+ * Whole days left of a validity that ends on the given date, counted in local calendar days:
+ * 0 on the last valid day, negative once it has ended. Null when the date is unreadable.
+ */
+export function validityDaysLeft(dateText: string | null | undefined, now: Date = new Date()): number | null {
+  const end = dateText ? dayNumberOf(dateText.slice(0, 10)) : null;
+  return end === null ? null : end - localDayNumber(now);
+}
+
+/** A validity end date holds through that whole local day; it has ended from the next day on. */
+export function validityEnded(dateText: string | null | undefined, now: Date = new Date()): boolean {
+  const left = validityDaysLeft(dateText, now);
+  return left !== null && left < 0;
+}
+
 /** Calendar days from the first ISO date to the second. */
 export function daysBetweenISO(from: string, to: string): number | null {
   const a = parseCalendarDate(from);

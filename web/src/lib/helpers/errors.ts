@@ -2,6 +2,7 @@
 
 export const defaultErrorMessage = 'A apărut o eroare. Vă rugăm să încercați din nou.';
 export const duplicateCnpMessage = 'CNP deja înregistrat în această școală';
+export const registrationNumberTakenMessage = 'Numărul de înregistrare este deja folosit în această școală';
 export const networkErrorMessage = 'Conexiune indisponibilă. Verificați internetul și reîncercați.';
 
 const codeMessages: Record<string, string> = {
@@ -18,7 +19,9 @@ const uniqueConstraintMessages: ReadonlyArray<[string, string]> = [
   ['idx_vehicles_registration_school', 'Există deja un vehicul cu acest număr de înmatriculare'],
   ['students_school_cnp_unique', duplicateCnpMessage],
   ['payments_school_receipt_number_key', 'Numărul de chitanță există deja (poate aparține unei plăți anulate)'],
-  ['series_school_name_unique', 'Există deja o serie cu acest nume']
+  ['series_school_name_unique', 'Există deja o serie cu acest nume'],
+  ['students_school_enrollment_number_unique', registrationNumberTakenMessage],
+  ['student_enrollments_school_number_unique', registrationNumberTakenMessage]
 ];
 
 export const sessionExpiredMessage = 'Sesiunea a expirat. Autentificați-vă din nou.';

@@ -58,7 +58,7 @@ describe('invoice list rules', () => {
 
   it('shows the discount as a percentage, an amount or "-"', () => {
     expect(rows.map((r) => [r.id, discountText(r)])).toEqual([
-      ['d', '-'], ['a', '-'], ['b', '10%'], ['c', '150,00 RON']
+      ['d', '-'], ['a', '-'], ['b', '10\u00a0%'], ['c', '150,00 RON']
     ]);
   });
 

@@ -1,6 +1,6 @@
 // The invoice list's rows and rules: joining invoices with their instalments and payment
 // methods, the status of each, search, filters, tabs, sorting and the discount cell.
-import { formatCurrency } from '$lib/helpers/money';
+import { formatCurrency, formatPercent } from '$lib/helpers/money';
 import { todayISO } from '$lib/helpers/dates';
 import { invoiceListStatus, readDiscountType, type InvoiceStatus } from '$lib/services/invoiceStatus';
 import type { InvoiceInstallment, ListInvoice } from '$lib/services/invoices';
@@ -95,7 +95,7 @@ export function sortInvoices(rows: readonly InvoiceListRow[], sort: InvoiceSort)
 export function discountText(row: { discount_type: string | null; discount_value: number | null }): string {
   const value = Number(row.discount_value ?? 0);
   if (!(value > 0)) return '-';
-  return readDiscountType(row.discount_type) === 'percent' ? `${value}%` : formatCurrency(value);
+  return readDiscountType(row.discount_type) === 'percent' ? formatPercent(value) : formatCurrency(value);
 }
 
 /** The first and last day of the local month of a date, as YYYY-MM-DD. */

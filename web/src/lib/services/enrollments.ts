@@ -1,12 +1,14 @@
 // Enrolments: a student's training in one service. Every operation answers a pair of data and
 // error instead of throwing (the withdrawal preview excepted); changes are audited after
 // they have succeeded.
+// Every change of money owed or paid drops the home page's figures, wherever it is made.
+import { invalidateDashboardCache } from './dashboard';
 import { backendClient } from '$lib/session/backendClient';
 import { getCurrentAppUserId } from '$lib/session/appUser';
 import { writeAuditLog } from '$lib/session/audit';
 import { todayISO } from '$lib/helpers/dates';
 import { error as logError } from '$lib/helpers/logger';
-import { nextRegistrationNumber } from '$lib/helpers/registrationNumber';
+import { generateEnrollmentNumber } from './students';
 import { showToast } from '$lib/stores/toasts';
 import { computeWithdrawalPreview, type PreviewInstallmentRow, type WithdrawalPreview } from '$lib/enrollments/rules';
 import { fetchAllPages, type ReadAnswer } from './paging';
@@ -202,22 +204,9 @@ export function deleteEnrollment(id: string): Promise<Result<true>> {
   });
 }
 
-/** The registration number after the largest of the school's live enrolments. */
+/** The registration number the next enrolment would be given (the backend gives it on insert). */
 export function nextEnrollmentNumber(schoolId: string): Promise<Result<string>> {
-  return attempt('nextEnrollmentNumber', async () => {
-    const rows = await fetchAllPages<{ id: string; enrollment_number: string | null }>(
-      (from, to) =>
-        backendClient
-          .from('student_enrollments')
-          .select('id, enrollment_number')
-          .eq('school_id', schoolId)
-          .is('deleted_at', null)
-          .not('enrollment_number', 'is', null)
-          .order('id', { ascending: true })
-          .range(from, to) as PromiseLike<ReadAnswer<{ id: string; enrollment_number: string | null }>>
-    );
-    return nextRegistrationNumber(rows.map((row) => row.enrollment_number));
-  });
+  return attempt('nextEnrollmentNumber', () => generateEnrollmentNumber(schoolId));
 }
 
 /** What withdrawing the enrolment keeps and cancels. Throws the backend's error. */
@@ -257,6 +246,7 @@ export function withdrawEnrollment(
       p_reason: reason
     });
     if (error) throw procedureError(error);
+    invalidateDashboardCache();
     return data as { cancelled_total: number };
   });
 }
@@ -265,6 +255,7 @@ export function undoWithdrawal(enrollmentId: string): Promise<Result<{ restored_
   return attempt('undoWithdrawal', async () => {
     const { data, error } = await backendClient.rpc('undo_enrollment_withdrawal', { p_enrollment_id: enrollmentId });
     if (error) throw procedureError(error);
+    invalidateDashboardCache();
     return data as { restored_total: number };
   });
 }

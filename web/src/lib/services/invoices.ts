@@ -1,6 +1,9 @@
 // Creating an invoice with its instalment plan: one backend procedure allocates the number
 // and writes the invoice and every instalment in one transaction, so a failure leaves
 // neither an invoice without instalments nor a used number behind.
+
+// Every change of money owed or paid drops the home page's figures, wherever it is made.
+import { invalidateDashboardCache } from './dashboard';
 import { backendClient } from '$lib/session/backendClient';
 import { fromBani, toBani } from '$lib/helpers/money';
 import { fetchAllInstallments, fetchAllInvoices, fetchAllPayments } from './payments';
@@ -52,6 +55,7 @@ export async function createInvoiceWithInstallments(invoice: NewInvoice): Promis
     p_installments: invoice.installments.map((row) => ({ amount: inBani(row.amount), due_date: row.due_date }))
   });
   if (error) throw error;
+  invalidateDashboardCache();
   return data as CreatedInvoice;
 }
 

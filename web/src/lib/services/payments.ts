@@ -1,6 +1,8 @@
 // Payments: paged reads of invoices, instalments and payments, sums in bani, recording a
 // payment and refreshing the stored instalment statuses. Money is spread over instalments
 // only by the backend; nothing here writes paid amounts or statuses.
+// Every change of money owed or paid drops the home page's figures, wherever it is made.
+import { invalidateDashboardCache } from './dashboard';
 import { backendClient } from '$lib/session/backendClient';
 import { fromBani, toBani } from '$lib/helpers/money';
 import { isBeforeToday, todayISO, toISODate } from '$lib/helpers/dates';
@@ -161,6 +163,7 @@ export async function recordPayment(input: RecordPaymentInput): Promise<RecordPa
     }
     throw new Error(toUserMessage(error, 'Eroare la înregistrarea plății'));
   }
+  invalidateDashboardCache();
   return data as RecordPaymentAnswer;
 }
 
@@ -214,5 +217,6 @@ export async function fetchInstallmentPayments(schoolId: string, installmentIds:
  */
 export async function voidPayment(paymentId: string, reason: string): Promise<{ message: string; code?: string } | null> {
   const { error } = await backendClient.rpc('void_payment', { p_payment_id: paymentId, p_reason: reason });
+  if (!error) invalidateDashboardCache();
   return error ? (error as { message: string; code?: string }) : null;
 }

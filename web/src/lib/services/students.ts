@@ -3,7 +3,6 @@ import { backendClient } from '$lib/session/backendClient';
 import { getCurrentAppUserId } from '$lib/session/appUser';
 import { writeAuditLog } from '$lib/session/audit';
 import { notFoundMessage, toUserMessage } from '$lib/helpers/errors';
-import { nextRegistrationNumber } from '$lib/helpers/registrationNumber';
 import { fetchAllPages, fetchAllPagesInParallel, type CountedReadAnswer, type ReadAnswer } from './paging';
 import { quotedFilterValue } from './reportFigures';
 
@@ -211,17 +210,12 @@ export async function updateStudent(id: string, changes: Record<string, unknown>
   return data as Record<string, unknown>;
 }
 
-/** The next student number over every student of the school, archived ones included. Throws. */
+/**
+ * The registration number the school's next student or enrolment would be given. Only a
+ * proposal: the backend gives the number when the row is written. Throws.
+ */
 export async function generateEnrollmentNumber(schoolId: string): Promise<string> {
-  const rows = await fetchAllPages<{ id: string; enrollment_number: string | null }>(
-    (from, to) =>
-      backendClient
-        .from('students')
-        .select('id, enrollment_number')
-        .eq('school_id', schoolId)
-        .not('enrollment_number', 'is', null)
-        .order('id', { ascending: true })
-        .range(from, to) as PromiseLike<ReadAnswer<{ id: string; enrollment_number: string | null }>>
-  );
-  return nextRegistrationNumber(rows.map((row) => row.enrollment_number));
+  const { data, error } = await backendClient.rpc('proposed_registration_number', { p_school_id: schoolId });
+  if (error) throw error;
+  return String(data);
 }

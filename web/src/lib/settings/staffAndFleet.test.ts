@@ -49,8 +49,8 @@ describe('expiry refusals and highlights', () => {
     ['2026-05-10T08:00:00Z', '', '2026-06-01', 'Data de expirare a asigurării este obligatorie'],
     ['2026-05-10T08:00:00Z', '2026-06-01', '', 'Data de expirare a ITP este obligatorie'],
     ['2026-05-10T08:00:00Z', '2026-05-09', '2026-06-01', 'Asigurarea este expirată'],
-    ['2026-05-10T08:00:00Z', '2026-05-10', '2026-06-01', 'Asigurarea este expirată'], // midnight UTC of today has passed
-    ['2026-05-09T23:30:00Z', '2026-05-10', '2026-05-10', null], // before midnight UTC of the date
+    ['2026-05-10T20:30:00Z', '2026-05-10', '2026-06-01', null], // valid through the whole local day
+    ['2026-05-10T21:30:00Z', '2026-05-10', '2026-06-01', 'Asigurarea este expirată'], // 00:30 of the next day in Bucharest
     ['2026-05-10T08:00:00Z', '2026-06-01', '2026-05-09', 'ITP este expirat'],
     ['2026-05-10T08:00:00Z', '2026-05-11', '2026-05-11', null]
   ])('at %s insurance %j and ITP %j: %j', (now, insurance, itp, refusal) => {
@@ -66,7 +66,8 @@ describe('expiry refusals and highlights', () => {
     ['2028-01-31T10:00:00Z', '2028-03-01', true], // leap year: the window ends a day earlier in March
     ['2028-01-31T10:00:00Z', '2028-03-02', false],
     ['2026-12-15T00:00:00Z', '2027-01-13', true], // across the year end
-    ['2026-12-15T00:00:00Z', '2027-01-14', false], // exactly at the limit is not before it
+    ['2026-12-15T00:00:00Z', '2027-01-14', true], // 30 days left, counted in local days
+    ['2026-12-15T00:00:00Z', '2027-01-15', false],
     ['2026-05-10T08:00:00Z', '2026-05-09', true], // already expired
     ['2026-05-10T08:00:00Z', null, false]
   ])('at %s a vehicle whose ITP expires %j is highlighted: %s', (now, date, highlighted) => {
@@ -114,7 +115,8 @@ describe('staff saves', () => {
     [{ phone: '' }, null],
     [{ license_expiry_date: '' }, 'Data de expirare a permisului este obligatorie'],
     [{ certificate_expiry_date: '' }, 'Data de expirare a atestatului este obligatorie'],
-    [{ license_expiry_date: '2026-03-01' }, 'Permisul este expirat']
+    [{ license_expiry_date: '2026-03-01' }, null],
+    [{ license_expiry_date: '2026-02-28' }, 'Permisul este expirat']
   ])('instructor %j: %j', (values, refusal) => {
     expect(checkInstructorForm(instructor(values), now)).toBe(refusal);
   });

@@ -52,7 +52,9 @@ export async function saveStudent(input: SaveInput): Promise<Record<string, unkn
       if (changes.status === null) delete changes.status;
       saved = await updateStudent(input.studentId, changes);
     } else {
-      saved = await insertStudent({ ...row, created_by: actor, updated_by: actor });
+      // The backend gives the registration number when the row is written: a number proposed
+      // to two forms at once is given to one of them only.
+      saved = await insertStudent({ ...row, enrollment_number: null, created_by: actor, updated_by: actor });
     }
   } catch (caught) {
     if (isDuplicateCnpError(caught)) throw new StudentSaveError(duplicateCnpMessage, true);
@@ -78,7 +80,8 @@ async function openFirstEnrollment(
     student_id: studentId,
     category_id: categoryId,
     enrollment_date: row.enrollment_date,
-    enrollment_number: row.enrollment_number,
+    // The first enrolment carries the number the student was given.
+    enrollment_number: typeof student.enrollment_number === 'string' ? student.enrollment_number : null,
     arr_registry: row.arr_registry,
     completion_date: row.completion_date,
     status: row.status || 'active',

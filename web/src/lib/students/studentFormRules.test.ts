@@ -34,7 +34,9 @@ describe('CNP on the form', () => {
     [cnp('512121843001'), 'CNP invalid: vârsta minimă este 14 ani'],
     [cnp('512121743001'), ''],
     [cnp('125121743001'), 'CNP invalid: vârsta maximă este 100 de ani'],
-    [cnp('125121843001'), ''],
+    // One age rule with the birth-date field: 100 years today passes, 100 years and 1 day does not.
+    [cnp('126121743001'), ''],
+    [cnp('126121643001'), 'CNP invalid: vârsta maximă este 100 de ani'],
     [cnp('180010143001').slice(0, 12) + ((Number(cnp('180010143001')[12]) + 1) % 10), 'CNP invalid (cifra de control incorectă)']
   ])('%s → "%s"', (code, message) => {
     expect(fieldMessage('cnp', { ...valid(), cnp: code }, false, today)).toBe(message);
@@ -102,8 +104,8 @@ describe('start values and the row written', () => {
     expect(studentRow({ ...valid(), id_document_type: 'pasaport', id_series: 'CJ' }, 's').id_series).toBeNull();
   });
 
-  it('counts a date as passed from the start of its day in UTC', () => {
-    expect(hasExpired('2026-12-17', new Date('2026-12-17T00:00:01Z'))).toBe(true);
-    expect(hasExpired('2026-12-18', new Date('2026-12-17T23:00:00Z'))).toBe(false);
+  it('keeps a validity date valid through its whole local day', () => {
+    expect(hasExpired('2026-12-17', new Date('2026-12-17T21:00:00Z'))).toBe(false); // 23:00 in Bucharest
+    expect(hasExpired('2026-12-17', new Date('2026-12-17T22:00:01Z'))).toBe(true); // the next local day
   });
 });

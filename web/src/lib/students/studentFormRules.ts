@@ -198,12 +198,7 @@ export function cnpFill(cnp: string): { birthDate: string; county: string } | nu
   return { birthDate: parsed.birthDate.toISOString().slice(0, 10), county };
 }
 
-/** A date counts as passed once now is past the start of that day in UTC. */
-export function hasExpired(date: string, now: Date = new Date()): boolean {
-  const parsed = parseCalendarDate(date);
-  if (!parsed) return false;
-  return now.getTime() > Date.UTC(parsed.year, parsed.month - 1, parsed.day);
-}
+export { validityEnded as hasExpired } from '$lib/helpers/dates';
 
 export const dateRanges = (today: string = todayISO()) => ({
   birth: { min: yearsFrom(today, -100), max: yearsFrom(today, -14) },

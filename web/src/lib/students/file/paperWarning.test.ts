@@ -7,7 +7,7 @@ const now = new Date('2026-01-31T08:00:00Z');
 describe('paper warning band across a month end', () => {
   it.each([
     ['medical expired yesterday, card in 10 days: only the red medical notice', '2026-01-30', '2026-02-10', 'expired', 'Certificatul medical a expirat la 30.01.2026'],
-    ['today counts as expired (its day began before now)', '2026-01-31', null, 'expired', 'Certificatul medical a expirat la 31.01.2026'],
+    ['valid through today: expiring, not expired', '2026-01-31', null, 'expiring', 'Certificatul medical expiră în curând (31.01.2026)'],
     ['both expired', '2025-12-31', '2026-01-01', 'expired', 'Certificatul medical și cartea de identitate au expirat'],
     ['card expired, medical fine', '2027-01-01', '2026-01-15', 'expired', 'Cartea de identitate a expirat la 15.01.2026'],
     ['both expiring after the month end', '2026-02-01', '2026-02-28', 'expiring', 'Certificatul medical și cartea de identitate expiră în curând'],

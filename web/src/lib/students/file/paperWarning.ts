@@ -1,8 +1,8 @@
 // The student file's warning band for the medical certificate and the identity document.
-// Each date counts from the start of its day in UTC and is compared with the current instant.
-import { formatDateRo, parseCalendarDate } from '$lib/helpers/dates';
+// Each date is valid through its whole local day.
+import { formatDateRo, validityDaysLeft } from '$lib/helpers/dates';
 
-const EXPIRING_WINDOW_MS = 2_592_000_000; // 30 days
+const EXPIRING_WINDOW_DAYS = 30;
 
 export interface PaperWarning {
   level: 'expired' | 'expiring';
@@ -11,13 +11,11 @@ export interface PaperWarning {
 
 type PaperState = 'expired' | 'expiring' | null;
 
-function paperState(date: string | null | undefined, now: number): PaperState {
-  const day = parseCalendarDate(date);
-  if (!day) return null;
-  const start = Date.UTC(day.year, day.month - 1, day.day);
-  if (start < now) return 'expired';
-  if (start > now && start < now + EXPIRING_WINDOW_MS) return 'expiring';
-  return null;
+function paperState(date: string | null | undefined, now: Date): PaperState {
+  const left = validityDaysLeft(date, now);
+  if (left === null) return null;
+  if (left < 0) return 'expired';
+  return left <= EXPIRING_WINDOW_DAYS ? 'expiring' : null;
 }
 
 /** The band to show, or null. An expired paper hides the other's coming expiry. */
@@ -26,8 +24,8 @@ export function paperWarning(
   idExpiry: string | null | undefined,
   now: Date = new Date()
 ): PaperWarning | null {
-  const medical = paperState(medicalValidUntil, now.getTime());
-  const id = paperState(idExpiry, now.getTime());
+  const medical = paperState(medicalValidUntil, now);
+  const id = paperState(idExpiry, now);
   if (medical === 'expired' || id === 'expired') {
     if (medical === 'expired' && id === 'expired') {
       return { level: 'expired', message: 'Certificatul medical și cartea de identitate au expirat' };
