@@ -162,7 +162,7 @@ BEGIN
     PERFORM public.refuse('Capacitatea maximă trebuie să fie cel puțin 1');
   END IF;
   INSERT INTO public.groups (school_id, series_id, name, group_number, start_date, end_date, max_capacity, status)
-  SELECT p_school_id, p_series_id, 'Grupa ' || n, n, greatest(current_date, s.start_date), s.end_date, p_max_capacity, 'active'
+  SELECT p_school_id, p_series_id, 'Grupa ' || n, n, greatest(public.local_today(), s.start_date), s.end_date, p_max_capacity, 'active'
     FROM (SELECT coalesce(max(group_number), 0) + 1 AS n FROM public.groups WHERE series_id = p_series_id) next_number
   RETURNING id INTO new_id;
   RETURN new_id;
@@ -231,7 +231,7 @@ BEGIN
   IF length(btrim(p_reason)) > 500 THEN
     PERFORM public.refuse('Motivul retragerii este prea lung.');
   END IF;
-  IF p_withdrawn_on IS NULL OR p_withdrawn_on > current_date THEN
+  IF p_withdrawn_on IS NULL OR p_withdrawn_on > public.local_today() THEN
     PERFORM public.refuse('Data retragerii nu poate fi în viitor.');
   END IF;
 
@@ -287,7 +287,7 @@ BEGIN
     IF FOUND THEN
       restored := restored + (r.amount - r.paid_amount);
       UPDATE public.payment_schedule
-         SET status = public.installment_status(amount, paid_amount, due_date, current_date)
+         SET status = public.installment_status(amount, paid_amount, due_date, public.local_today())
        WHERE id = r.id;
     END IF;
   END LOOP;

@@ -123,7 +123,7 @@ BEGIN
   INSERT INTO public.student_invoices (school_id, student_id, enrollment_id, invoice_number, invoice_date,
                                        base_price, discount_type, discount_value, discount_reason,
                                        total_price, payment_preset_id, created_by)
-  VALUES (p_school_id, p_student_id, p_enrollment_id, number, coalesce(p_invoice_date, current_date),
+  VALUES (p_school_id, p_student_id, p_enrollment_id, number, coalesce(p_invoice_date, public.local_today()),
           coalesce(p_base_price, 0), p_discount_type,
           CASE WHEN p_discount_type IS NULL THEN 0 ELSE coalesce(p_discount_value, 0) END,
           CASE WHEN p_discount_type IS NULL THEN NULL ELSE nullif(btrim(coalesce(p_discount_reason, '')), '') END,
@@ -250,7 +250,7 @@ BEGIN
     take := least(remaining, r.amount - r.paid_amount);
     UPDATE public.payment_schedule
        SET paid_amount = paid_amount + take,
-           status = public.installment_status(amount, paid_amount + take, due_date, current_date),
+           status = public.installment_status(amount, paid_amount + take, due_date, public.local_today()),
            paid_date = CASE WHEN paid_amount + take >= amount THEN p_payment_date END
      WHERE id = r.id;
     INSERT INTO public.payment_allocations (school_id, payment_id, payment_schedule_id, amount)
@@ -297,7 +297,7 @@ BEGIN
        SET paid_amount = paid_amount - a.amount,
            paid_date = CASE WHEN paid_amount - a.amount >= amount THEN paid_date END,
            status = CASE WHEN status = 'cancelled' THEN 'cancelled'
-                         ELSE public.installment_status(amount, paid_amount - a.amount, due_date, current_date) END
+                         ELSE public.installment_status(amount, paid_amount - a.amount, due_date, public.local_today()) END
      WHERE id = a.payment_schedule_id;
   END LOOP;
 
@@ -320,10 +320,10 @@ DECLARE
 BEGIN
   PERFORM public.require_school_access(p_school_id);
   UPDATE public.payment_schedule
-     SET status = public.installment_status(amount, paid_amount, due_date, current_date)
+     SET status = public.installment_status(amount, paid_amount, due_date, public.local_today())
    WHERE school_id = p_school_id AND deleted_at IS NULL AND status = 'pending'
-     AND due_date < current_date
-     AND status <> public.installment_status(amount, paid_amount, due_date, current_date);
+     AND due_date < public.local_today()
+     AND status <> public.installment_status(amount, paid_amount, due_date, public.local_today());
   GET DIAGNOSTICS changed = ROW_COUNT;
   RETURN changed;
 END

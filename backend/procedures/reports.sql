@@ -22,10 +22,10 @@ BEGIN
   RETURN QUERY
   SELECT coalesce(sum(ps.amount - ps.paid_amount) FILTER (WHERE ps.paid_amount < ps.amount), 0)::numeric,
          coalesce(sum(ps.amount - ps.paid_amount)
-                  FILTER (WHERE ps.paid_amount < ps.amount AND ps.due_date < coalesce(p_today, current_date)), 0)::numeric,
+                  FILTER (WHERE ps.paid_amount < ps.amount AND ps.due_date < coalesce(p_today, public.local_today())), 0)::numeric,
          (count(*) FILTER (WHERE ps.paid_amount >= ps.amount))::integer,
-         (count(*) FILTER (WHERE ps.paid_amount < ps.amount AND ps.due_date >= coalesce(p_today, current_date)))::integer,
-         (count(*) FILTER (WHERE ps.paid_amount < ps.amount AND ps.due_date < coalesce(p_today, current_date)))::integer
+         (count(*) FILTER (WHERE ps.paid_amount < ps.amount AND ps.due_date >= coalesce(p_today, public.local_today())))::integer,
+         (count(*) FILTER (WHERE ps.paid_amount < ps.amount AND ps.due_date < coalesce(p_today, public.local_today())))::integer
     FROM public.payment_schedule ps
     JOIN public.student_invoices si ON si.id = ps.student_invoice_id AND si.deleted_at IS NULL
    WHERE ps.school_id = p_school_id AND ps.deleted_at IS NULL AND ps.status <> 'cancelled';

@@ -106,6 +106,15 @@ BEGIN
 END
 $$;
 
+-- The schools' calendar day (Romania), whatever the server's time zone: what
+-- every procedure and column default means by "today".
+CREATE OR REPLACE FUNCTION public.local_today() RETURNS date
+LANGUAGE sql STABLE AS $$
+  SELECT (now() AT TIME ZONE 'Europe/Bucharest')::date
+$$;
+REVOKE EXECUTE ON FUNCTION public.local_today() FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.local_today() TO authenticated, service_role;
+
 CREATE OR REPLACE FUNCTION public.require_plausible_date(p_value date, p_what text DEFAULT NULL) RETURNS void
 LANGUAGE plpgsql IMMUTABLE AS $$
 BEGIN

@@ -291,7 +291,7 @@ BEGIN
   IF TG_TABLE_NAME = 'payment_schedule' AND TG_OP = 'UPDATE' THEN
     IF OLD.status <> 'cancelled'
        AND (to_jsonb(NEW) - ARRAY['status', 'updated_at']) = (to_jsonb(OLD) - ARRAY['status', 'updated_at'])
-       AND NEW.status = public.installment_status(NEW.amount, NEW.paid_amount, NEW.due_date, current_date) THEN
+       AND NEW.status = public.installment_status(NEW.amount, NEW.paid_amount, NEW.due_date, public.local_today()) THEN
       RETURN NEW;
     END IF;
   END IF;

@@ -75,64 +75,64 @@ INSERT INTO public.instructors (id, school_id, is_instructor, is_professor, firs
                                 psychological_test_expiry_date, criminal_record_issue_date, criminal_record_expiry_date,
                                 categories) VALUES
   ('d0000000-0000-4000-8000-000000000301', 'd0000000-0000-4000-8000-000000000001', true, false, 'Mihai', 'Popescu',
-   '+40745111222', 'mihai.popescu@scoala-demo.ro', 'CJ123456', current_date - 2000, current_date + 1500, 'IA',
-   '004512', current_date - 700, current_date + 1100, current_date - 200, current_date + 165,
-   current_date - 200, current_date + 165, current_date - 100, current_date + 20, ARRAY['B', 'BE']),
+   '+40745111222', 'mihai.popescu@scoala-demo.ro', 'CJ123456', public.local_today() - 2000, public.local_today() + 1500, 'IA',
+   '004512', public.local_today() - 700, public.local_today() + 1100, public.local_today() - 200, public.local_today() + 165,
+   public.local_today() - 200, public.local_today() + 165, public.local_today() - 100, public.local_today() + 20, ARRAY['B', 'BE']),
   ('d0000000-0000-4000-8000-000000000302', 'd0000000-0000-4000-8000-000000000001', true, false, 'Vasile', 'Rusu',
-   '+40745333444', 'vasile.rusu@scoala-demo.ro', 'CJ654321', current_date - 3000, current_date + 900, 'IB',
-   '007788', current_date - 900, current_date + 900, current_date - 300, current_date + 65,
-   current_date - 300, current_date + 65, current_date - 300, current_date + 65, ARRAY['C', 'A']),
+   '+40745333444', 'vasile.rusu@scoala-demo.ro', 'CJ654321', public.local_today() - 3000, public.local_today() + 900, 'IB',
+   '007788', public.local_today() - 900, public.local_today() + 900, public.local_today() - 300, public.local_today() + 65,
+   public.local_today() - 300, public.local_today() + 65, public.local_today() - 300, public.local_today() + 65, ARRAY['C', 'A']),
   ('d0000000-0000-4000-8000-000000000303', 'd0000000-0000-4000-8000-000000000001', false, true, 'Elena', 'Dumitrescu',
-   '+40745555666', 'elena.dumitrescu@scoala-demo.ro', NULL, NULL, NULL, 'PL', '001122', current_date - 500,
-   current_date + 1300, current_date - 100, current_date + 265, current_date - 100, current_date + 265,
-   current_date - 100, current_date + 265, NULL),
+   '+40745555666', 'elena.dumitrescu@scoala-demo.ro', NULL, NULL, NULL, 'PL', '001122', public.local_today() - 500,
+   public.local_today() + 1300, public.local_today() - 100, public.local_today() + 265, public.local_today() - 100, public.local_today() + 265,
+   public.local_today() - 100, public.local_today() + 265, NULL),
   ('d0000000-0000-4000-8000-000000000304', 'd0000000-0000-4000-8000-000000000001', true, true, 'Gheorghe', 'Tănase',
-   '+40745777888', 'gheorghe.tanase@scoala-demo.ro', 'CJ778899', current_date - 4000, current_date + 400, 'IC',
-   '009911', current_date - 1100, current_date - 12, current_date - 380, current_date - 15,
-   current_date - 380, current_date + 350, current_date - 50, current_date + 315, ARRAY['B']),
+   '+40745777888', 'gheorghe.tanase@scoala-demo.ro', 'CJ778899', public.local_today() - 4000, public.local_today() + 400, 'IC',
+   '009911', public.local_today() - 1100, public.local_today() - 12, public.local_today() - 380, public.local_today() - 15,
+   public.local_today() - 380, public.local_today() + 350, public.local_today() - 50, public.local_today() + 315, ARRAY['B']),
   ('d0000000-0000-4000-8000-000000000305', 'd0000000-0000-4000-8000-000000000001', true, false, 'Adriana', 'Ciobanu',
-   '+40745999000', 'adriana.ciobanu@scoala-demo.ro', 'BH445566', current_date - 1500, current_date + 2100, 'ID',
-   '010203', current_date - 300, current_date + 1500, current_date - 60, current_date + 305,
-   current_date - 60, current_date + 305, current_date - 60, current_date + 305, ARRAY['B', 'A'])
+   '+40745999000', 'adriana.ciobanu@scoala-demo.ro', 'BH445566', public.local_today() - 1500, public.local_today() + 2100, 'ID',
+   '010203', public.local_today() - 300, public.local_today() + 1500, public.local_today() - 60, public.local_today() + 305,
+   public.local_today() - 60, public.local_today() + 305, public.local_today() - 60, public.local_today() + 305, ARRAY['B', 'A'])
 ON CONFLICT (id) DO NOTHING;
 
 -- Vehicles and a trailer.
 INSERT INTO public.vehicles (id, school_id, registration_number, make, model, year, category, insurance_expiry,
                              itp_expiry, personal_insurance_expiry, vignette_expiry, is_trailer) VALUES
   ('d0000000-0000-4000-8000-000000000401', 'd0000000-0000-4000-8000-000000000001', 'CJ-10-SDM', 'Dacia', 'Logan', 2022, 'B',
-   current_date + 200, current_date + 300, current_date + 200, current_date + 120, false),
+   public.local_today() + 200, public.local_today() + 300, public.local_today() + 200, public.local_today() + 120, false),
   ('d0000000-0000-4000-8000-000000000402', 'd0000000-0000-4000-8000-000000000001', 'CJ-11-SDM', 'Volkswagen', 'Golf', 2021, 'B',
-   current_date + 25, current_date + 180, NULL, current_date + 60, false),
+   public.local_today() + 25, public.local_today() + 180, NULL, public.local_today() + 60, false),
   ('d0000000-0000-4000-8000-000000000403', 'd0000000-0000-4000-8000-000000000001', 'CJ-12-SDM', 'MAN', 'TGL', 2019, 'C',
-   current_date + 150, current_date + 90, current_date + 150, current_date + 150, false),
+   public.local_today() + 150, public.local_today() + 90, public.local_today() + 150, public.local_today() + 150, false),
   ('d0000000-0000-4000-8000-000000000404', 'd0000000-0000-4000-8000-000000000001', 'CJ-13-SDM', 'Böckmann', 'TL-AL', 2020, 'BE',
-   current_date + 220, current_date + 220, NULL, NULL, true),
+   public.local_today() + 220, public.local_today() + 220, NULL, NULL, true),
   ('d0000000-0000-4000-8000-000000000405', 'd0000000-0000-4000-8000-000000000001', 'CJ-14-SDM', 'Dacia', 'Sandero', 2023, 'B',
-   current_date + 300, current_date + 330, current_date + 300, current_date + 5, false),
+   public.local_today() + 300, public.local_today() + 330, public.local_today() + 300, public.local_today() + 5, false),
   ('d0000000-0000-4000-8000-000000000406', 'd0000000-0000-4000-8000-000000000001', 'CJ-15-SDM', 'Honda', 'CB500F', 2021, 'A',
-   current_date + 100, current_date - 3, NULL, NULL, false)
+   public.local_today() + 100, public.local_today() - 3, NULL, NULL, false)
 ON CONFLICT (id) DO NOTHING;
 
 -- A series of category B (its first group comes from the series trigger) and a second group.
 INSERT INTO public.series (id, school_id, name, category, start_date, end_date, theory_instructor_id)
 VALUES ('d0000000-0000-4000-8000-000000000501', 'd0000000-0000-4000-8000-000000000001', 'Seria Demo B',
-        'B', current_date - 45, current_date + 75, 'd0000000-0000-4000-8000-000000000303')
+        'B', public.local_today() - 45, public.local_today() + 75, 'd0000000-0000-4000-8000-000000000303')
 ON CONFLICT (id) DO NOTHING;
 INSERT INTO public.groups (id, school_id, series_id, name, group_number, start_date, max_capacity)
 SELECT 'd0000000-0000-4000-8000-000000000512', 'd0000000-0000-4000-8000-000000000001',
-       'd0000000-0000-4000-8000-000000000501', 'Grupa 2', 2, current_date - 10, 20
+       'd0000000-0000-4000-8000-000000000501', 'Grupa 2', 2, public.local_today() - 10, 20
 WHERE NOT EXISTS (SELECT 1 FROM public.groups WHERE series_id = 'd0000000-0000-4000-8000-000000000501' AND group_number = 2);
 
 -- An earlier series of category B, now over, with two groups, and a series of category C.
 INSERT INTO public.series (id, school_id, name, category, start_date, end_date, theory_instructor_id, status)
 VALUES ('d0000000-0000-4000-8000-000000000502', 'd0000000-0000-4000-8000-000000000001', 'Seria B Primăvară',
-        'B', current_date - 400, current_date - 250, 'd0000000-0000-4000-8000-000000000303', 'archived'),
+        'B', public.local_today() - 400, public.local_today() - 250, 'd0000000-0000-4000-8000-000000000303', 'archived'),
        ('d0000000-0000-4000-8000-000000000503', 'd0000000-0000-4000-8000-000000000001', 'Seria C Toamnă',
-        'C', current_date - 200, current_date + 40, 'd0000000-0000-4000-8000-000000000304', 'active')
+        'C', public.local_today() - 200, public.local_today() + 40, 'd0000000-0000-4000-8000-000000000304', 'active')
 ON CONFLICT (id) DO NOTHING;
 INSERT INTO public.groups (id, school_id, series_id, name, group_number, start_date, max_capacity)
 SELECT 'd0000000-0000-4000-8000-000000000522', 'd0000000-0000-4000-8000-000000000001',
-       'd0000000-0000-4000-8000-000000000502', 'Grupa 2', 2, current_date - 380, 20
+       'd0000000-0000-4000-8000-000000000502', 'Grupa 2', 2, public.local_today() - 380, 20
 WHERE NOT EXISTS (SELECT 1 FROM public.groups WHERE series_id = 'd0000000-0000-4000-8000-000000000502' AND group_number = 2);
 
 -- Students: (id suffix, first, last, CNP, birth date, birth county, service, group number, instructor, vehicle,
@@ -228,11 +228,11 @@ SELECT ('d0000000-0000-4000-8000-0000000006' || lpad(s.n::text, 2, '0'))::uuid, 
        s.first_name, s.last_name, s.cnp, s.birth_date, s.birth_county, s.birth_county,
        'Str. Horea', (10 + s.n)::text, 'Cluj-Napoca', 'Cluj', '400' || lpad((100 + s.n)::text, 3, '0'),
        'carte_identitate', 'CJ', lpad((400000 + s.n * 1111)::text, 6, '0'), 'SPCLEP Cluj-Napoca',
-       current_date - 1000,
-       current_date + CASE s.n % 15 WHEN 0 THEN -20 WHEN 7 THEN 20 ELSE 400 + (s.n * 97) % 3000 END, s.phone, s.email, s.category_id,
-       g.id, s.instructor_id, 'd0000000-0000-4000-8000-000000000303', current_date - s.days_ago, s.n::text,
-       current_date - s.days_ago, current_date - s.days_ago + 365, 'Policlinica Cluj', current_date - s.days_ago + 180,
-       s.status, (current_date - s.days_ago) + make_interval(hours => 9, mins => s.n),
+       public.local_today() - 1000,
+       public.local_today() + CASE s.n % 15 WHEN 0 THEN -20 WHEN 7 THEN 20 ELSE 400 + (s.n * 97) % 3000 END, s.phone, s.email, s.category_id,
+       g.id, s.instructor_id, 'd0000000-0000-4000-8000-000000000303', public.local_today() - s.days_ago, s.n::text,
+       public.local_today() - s.days_ago, public.local_today() - s.days_ago + 365, 'Policlinica Cluj', public.local_today() - s.days_ago + 180,
+       s.status, (public.local_today() - s.days_ago) + make_interval(hours => 9, mins => s.n),
        'd0000000-0000-4000-8000-000000000021', 'd0000000-0000-4000-8000-000000000021'
   FROM demo_students s
   LEFT JOIN public.groups g ON g.series_id = s.series_id AND g.group_number = s.group_number AND g.status <> 'archived'
@@ -242,7 +242,7 @@ INSERT INTO public.student_enrollments (id, school_id, student_id, category_id, 
                                         status, instructor_id, professor_id, vehicle_id, trailer_id, group_id, created_by)
 SELECT ('d0000000-0000-4000-8000-0000000007' || lpad(s.n::text, 2, '0'))::uuid, 'd0000000-0000-4000-8000-000000000001',
        ('d0000000-0000-4000-8000-0000000006' || lpad(s.n::text, 2, '0'))::uuid, s.category_id,
-       current_date - s.days_ago, s.n::text, s.status, s.instructor_id, 'd0000000-0000-4000-8000-000000000303',
+       public.local_today() - s.days_ago, s.n::text, s.status, s.instructor_id, 'd0000000-0000-4000-8000-000000000303',
        s.vehicle_id, s.trailer_id, g.id, 'd0000000-0000-4000-8000-000000000021'
   FROM demo_students s
   LEFT JOIN public.groups g ON g.series_id = s.series_id AND g.group_number = s.group_number AND g.status <> 'archived'
@@ -254,7 +254,7 @@ INSERT INTO public.student_invoices (id, school_id, student_id, enrollment_id, i
 SELECT ('d0000000-0000-4000-8000-0000000008' || lpad(s.n::text, 2, '0'))::uuid, 'd0000000-0000-4000-8000-000000000001',
        ('d0000000-0000-4000-8000-0000000006' || lpad(s.n::text, 2, '0'))::uuid,
        ('d0000000-0000-4000-8000-0000000007' || lpad(s.n::text, 2, '0'))::uuid,
-       'SD-' || lpad(s.n::text, 4, '0'), current_date - s.days_ago, c.base_price,
+       'SD-' || lpad(s.n::text, 4, '0'), public.local_today() - s.days_ago, c.base_price,
        CASE WHEN s.n = 2 THEN 'percent' END, CASE WHEN s.n = 2 THEN 10 ELSE 0 END,
        CASE WHEN s.n = 2 THEN 'Student' END,
        CASE WHEN s.n = 2 THEN round(c.base_price * 0.9, 2) ELSE c.base_price END,
@@ -292,10 +292,10 @@ BEGIN
   LOOP
     IF NOT EXISTS (SELECT 1 FROM public.payments
                     WHERE student_invoice_id = ('d0000000-0000-4000-8000-0000000008' || lpad(p.n::text, 2, '0'))::uuid
-                      AND amount = p.amount AND payment_date = current_date - p.days_ago) THEN
+                      AND amount = p.amount AND payment_date = public.local_today() - p.days_ago) THEN
       PERFORM public.record_payment('d0000000-0000-4000-8000-000000000001',
                                     ('d0000000-0000-4000-8000-0000000008' || lpad(p.n::text, 2, '0'))::uuid,
-                                    p.amount, current_date - p.days_ago, p.method, p.receipt, NULL, NULL);
+                                    p.amount, public.local_today() - p.days_ago, p.method, p.receipt, NULL, NULL);
     END IF;
   END LOOP;
 END
@@ -337,7 +337,7 @@ $$;
 DO $$
 BEGIN
   IF (SELECT status FROM public.student_enrollments WHERE id = 'd0000000-0000-4000-8000-000000000719') <> 'withdrawn' THEN
-    PERFORM public.withdraw_enrollment('d0000000-0000-4000-8000-000000000719', current_date - 20, 'S-a mutat în alt oraș');
+    PERFORM public.withdraw_enrollment('d0000000-0000-4000-8000-000000000719', public.local_today() - 20, 'S-a mutat în alt oraș');
     UPDATE public.students SET status = 'withdrawn' WHERE id = 'd0000000-0000-4000-8000-000000000619';
   END IF;
 END
@@ -350,7 +350,7 @@ BEGIN
   IF NOT EXISTS (SELECT 1 FROM public.payments
                   WHERE school_id = 'd0000000-0000-4000-8000-000000000001' AND receipt_number = 'CH-0008') THEN
     answer := public.record_payment('d0000000-0000-4000-8000-000000000001', 'd0000000-0000-4000-8000-000000000803',
-                                    100, current_date - 3, 'cash', 'CH-0008', 'Introdusă din greșeală', NULL);
+                                    100, public.local_today() - 3, 'cash', 'CH-0008', 'Introdusă din greșeală', NULL);
     PERFORM public.void_payment((answer ->> 'payment_id')::uuid, 'Suma greșită');
   END IF;
 END
@@ -369,7 +369,7 @@ SELECT ('d0000000-0000-4000-8000-00000000' || lpad((1100 + s.n * 10 + l.k)::text
        'd0000000-0000-4000-8000-000000000001',
        ('d0000000-0000-4000-8000-0000000006' || lpad(s.n::text, 2, '0'))::uuid,
        ('d0000000-0000-4000-8000-0000000007' || lpad(s.n::text, 2, '0'))::uuid,
-       l.lesson_type, current_date - l.k * 3, l.hours, 'completed'
+       l.lesson_type, public.local_today() - l.k * 3, l.hours, 'completed'
   FROM demo_students s
   CROSS JOIN (VALUES (1, 'theory', 2.0), (2, 'theory', 2.0), (3, 'practical', 1.5), (4, 'practical', 1.5)) AS l (k, lesson_type, hours)
  WHERE s.days_ago > 15

@@ -46,7 +46,7 @@ INSERT INTO public.instructors (school_id, is_instructor, is_professor, first_na
 SELECT :school, i % 4 <> 0, i % 4 = 0 OR i = 1,
        (ARRAY['Mihai','Vasile','Elena','Gheorghe','Adriana','Sorin','Ioana','Cătălin','Dorina','Petru','Lucian','Mirela'])[i],
        (ARRAY['Popescu','Rusu','Dumitrescu','Tănase','Ciobanu','Matei','Cozma','Drăgan','Ilie','Marcu','Avram','Stoian'])[i],
-       current_date + (i * 97) % 700 - 100, current_date + (i * 61) % 400 - 30, ARRAY['B']
+       public.local_today() + (i * 97) % 700 - 100, public.local_today() + (i * 61) % 400 - 30, ARRAY['B']
   FROM generate_series(1, 12) AS i;
 
 \ir cnp_control.sql
@@ -80,26 +80,26 @@ SELECT s.id, :school, s.first_name, s.last_name,
          || to_char(s.birth, 'YYMMDD') || lpad((1 + s.n / 1000)::text, 2, '0') || lpad((s.n % 1000)::text, 3, '0')),
        s.birth, 'Cluj', 'Cluj-Napoca', 'Cluj', '+4074' || lpad((s.n * 7919 % 10000000)::text, 7, '0'),
        CASE WHEN s.n % 3 <> 0 THEN 'elev' || s.n || '@example.ro' END,
-       s.category_id, current_date - s.days_ago, s.n::text,
+       s.category_id, public.local_today() - s.days_ago, s.n::text,
        CASE WHEN s.days_ago > 330 THEN 'completed' WHEN s.n % 23 = 0 THEN 'suspended' ELSE 'active' END,
-       current_date + (s.n * 37) % 3000 - 200,
+       public.local_today() + (s.n * 37) % 3000 - 200,
        now() - make_interval(days => s.days_ago), 'f1000000-0000-4000-8000-000000000021'
   FROM fx_students s;
 
 -- Enrolments: one per student, and a second (extra hours) for the first thousand.
 CREATE TEMP TABLE fx_enrollments ON COMMIT DROP AS
 SELECT ('f1000000-0000-4000-8002-' || lpad(s.n::text, 12, '0'))::uuid AS id, s.id AS student_id, s.category_id,
-       current_date - s.days_ago AS enrollment_date, s.n AS k
+       public.local_today() - s.days_ago AS enrollment_date, s.n AS k
   FROM fx_students s
 UNION ALL
 SELECT ('f1000000-0000-4000-8002-' || lpad((5000 + s.n)::text, 12, '0'))::uuid, s.id,
-       'f1000000-0000-4000-8000-000000000102'::uuid, current_date - greatest(s.days_ago - 30, 0), 5000 + s.n
+       'f1000000-0000-4000-8000-000000000102'::uuid, public.local_today() - greatest(s.days_ago - 30, 0), 5000 + s.n
   FROM fx_students s WHERE s.n <= 1000;
 
 INSERT INTO public.student_enrollments (id, school_id, student_id, category_id, enrollment_date, enrollment_number, status,
                                         instructor_id, professor_id, created_by)
 SELECT e.id, :school, e.student_id, e.category_id, e.enrollment_date, e.k::text,
-       CASE WHEN e.enrollment_date < current_date - 330 THEN 'completed' ELSE 'active' END,
+       CASE WHEN e.enrollment_date < public.local_today() - 330 THEN 'completed' ELSE 'active' END,
        (SELECT id FROM public.instructors WHERE school_id = :school AND is_instructor ORDER BY last_name OFFSET e.k % 9 LIMIT 1),
        (SELECT id FROM public.instructors WHERE school_id = :school AND is_professor ORDER BY last_name OFFSET e.k % 3 LIMIT 1),
        'f1000000-0000-4000-8000-000000000021'
@@ -108,7 +108,7 @@ SELECT e.id, :school, e.student_id, e.category_id, e.enrollment_date, e.k::text,
 INSERT INTO public.lessons (school_id, student_id, enrollment_id, lesson_type, lesson_date, duration_hours, status)
 SELECT :school, e.student_id, e.id, CASE WHEN e.k % 2 = 0 THEN 'theory' ELSE 'practical' END,
        e.enrollment_date + 7, 2, 'completed'
-  FROM fx_enrollments e WHERE e.enrollment_date + 7 <= current_date;
+  FROM fx_enrollments e WHERE e.enrollment_date + 7 <= public.local_today();
 
 -- Invoices: one per enrolment at the service's price, in three instalments (30/35/35 %).
 INSERT INTO public.student_invoices (id, school_id, student_id, enrollment_id, invoice_number, invoice_date, base_price,
@@ -136,7 +136,7 @@ SELECT ('f1000000-0000-4000-8005-' || lpad(rank::text, 12, '0'))::uuid AS id, ps
        (ARRAY['cash', 'card', 'transfer', 'cash'])[1 + rank % 4] AS method, rank
   FROM (SELECT ps.*, row_number() OVER (ORDER BY random()) AS rank
           FROM public.payment_schedule ps
-         WHERE ps.school_id = :school AND ps.due_date <= current_date) AS ps
+         WHERE ps.school_id = :school AND ps.due_date <= public.local_today()) AS ps
   JOIN public.student_invoices si ON si.id = ps.student_invoice_id
  WHERE rank <= 15000;
 
@@ -151,10 +151,10 @@ SELECT :school, id, schedule_id, amount FROM fx_payments;
 UPDATE public.payment_schedule ps
    SET paid_amount = p.amount,
        paid_date = CASE WHEN p.amount >= ps.amount THEN p.payment_date END,
-       status = public.installment_status(ps.amount, p.amount, ps.due_date, current_date)
+       status = public.installment_status(ps.amount, p.amount, ps.due_date, public.local_today())
   FROM fx_payments p WHERE p.schedule_id = ps.id;
 UPDATE public.payment_schedule
-   SET status = public.installment_status(amount, paid_amount, due_date, current_date)
+   SET status = public.installment_status(amount, paid_amount, due_date, public.local_today())
  WHERE school_id = :school AND paid_amount = 0;
 \o
 \endif

@@ -96,6 +96,12 @@ export function todayInBucharest() {
   return new Intl.DateTimeFormat('en-CA', { timeZone: 'Europe/Bucharest' }).format(new Date());
 }
 
+/** The calendar date some days from today in Bucharest (YYYY-MM-DD); negative days for the past. */
+export function dateInBucharest(daysFromToday) {
+  const [y, m, d] = todayInBucharest().split('-').map(Number);
+  return new Date(Date.UTC(y, m - 1, d + daysFromToday)).toISOString().slice(0, 10);
+}
+
 /** "12.604,50 RON" as a number. */
 export function parseRon(text) {
   return Number(text.replace(/\s*RON\s*$/, '').replace(/\./g, '').replace(',', '.'));

@@ -1,19 +1,18 @@
 // End to end: user accounts, vehicles, instructors and theory teachers in Chromium against the local backend.
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { backendUrl, anonKey, baseUrl, linkIn, newClient, registerSchool, runSql, uniqueEmail, waitForMail } from './backend.mjs';
+import { backendUrl, anonKey, baseUrl, dateInBucharest, linkIn, newClient, registerSchool, runSql, uniqueEmail, waitForMail } from './backend.mjs';
 import { openPage, signIn } from './session.mjs';
 
 function sqlValue(sql) {
   return runSql(`\\pset tuples_only on\n\\pset format unaligned\n${sql}`).trim();
 }
 
-/** A local date some days from today, as typed into a date field (DD.MM.YYYY) and as stored. */
+/** A date some days from today in Bucharest, as typed into a date field (DD.MM.YYYY) and as stored. */
 function daysFromToday(days) {
-  const date = new Date();
-  date.setDate(date.getDate() + days);
-  const [d, m, y] = [String(date.getDate()).padStart(2, '0'), String(date.getMonth() + 1).padStart(2, '0'), date.getFullYear()];
-  return { typed: `${d}.${m}.${y}`, iso: `${y}-${m}-${d}` };
+  const iso = dateInBucharest(days);
+  const [y, m, d] = iso.split('-');
+  return { typed: `${d}.${m}.${y}`, iso };
 }
 
 /** What the page's own session reads from the users table right now, with the token it holds. */

@@ -43,11 +43,11 @@ new_invoice() {
        VALUES ('$school', '$student', '$1', 1000, 1000) RETURNING id),
      plan AS (
        INSERT INTO payment_schedule (school_id, student_invoice_id, installment_number, amount, due_date)
-       SELECT '$school', invoice.id, n, amount, current_date + days
+       SELECT '$school', invoice.id, n, amount, public.local_today() + days
          FROM invoice, (VALUES (1, 400, 0), (2, 600, 30)) AS p (n, amount, days))
      SELECT id FROM invoice"
 }
-pay() { echo "SELECT public.record_payment('$school', '$1', $2, current_date, 'cash', NULL, NULL, NULL)"; }
+pay() { echo "SELECT public.record_payment('$school', '$1', $2, public.local_today(), 'cash', NULL, NULL, NULL)"; }
 paid_state() {
   q "SELECT (SELECT sum(paid_amount) FROM payment_schedule WHERE student_invoice_id = '$1')
          || '/' || (SELECT coalesce(sum(amount), 0) FROM payments WHERE student_invoice_id = '$1' AND voided_at IS NULL)
@@ -79,7 +79,7 @@ check "a void and a payment of the whole amount at once both succeed" "$status_f
 check "and the books agree" "$(paid_state "$invoice")" "1000.00/1000.00/1000.00"
 
 # Two new groups in one series at once get distinct numbers.
-series=$(q "INSERT INTO series (school_id, name, category, start_date) VALUES ('$school', 'Seria Paralelă', 'B', current_date) RETURNING id")
+series=$(q "INSERT INTO series (school_id, name, category, start_date) VALUES ('$school', 'Seria Paralelă', 'B', public.local_today()) RETURNING id")
 both "$admin" "SELECT public.auto_create_next_group('$series', '$school', 30)" "SELECT public.auto_create_next_group('$series', '$school', 30)"
 check "two auto_create_next_group calls at once both succeed" "$status_first/$status_second" "0/0"
 check "with distinct numbers" "$(q "SELECT string_agg(name, ',' ORDER BY group_number) FROM groups WHERE series_id = '$series'")" \
@@ -93,7 +93,7 @@ check "and are numbered apart" "$(q "SELECT string_agg(name || '=' || group_numb
   "Grupa 4=4,Grupa 5=5"
 
 # Two pages that found the same group full at once: one group is opened, both get it.
-full_series=$(q "INSERT INTO series (school_id, name, category, start_date) VALUES ('$school', 'Seria Plină', 'B', current_date) RETURNING id")
+full_series=$(q "INSERT INTO series (school_id, name, category, start_date) VALUES ('$school', 'Seria Plină', 'B', public.local_today()) RETURNING id")
 full_group=$(q "UPDATE groups SET max_capacity = 1 WHERE series_id = '$full_series' RETURNING id")
 service=$(q "INSERT INTO categories (school_id, code, name) VALUES ('$school', 'B', 'Curs B') RETURNING id")
 q "INSERT INTO student_enrollments (school_id, student_id, category_id, group_id) VALUES ('$school', '$student', '$service', '$full_group')" >/dev/null

@@ -23,13 +23,13 @@ SELECT is((SELECT count(*)::int FROM students
 SELECT ok((SELECT count(DISTINCT category_id) >= 4 AND count(DISTINCT group_id) >= 3 FROM student_enrollments),
           'enrolments in several services and groups');
 SELECT ok((SELECT bool_or(paid_amount = amount) AND bool_or(paid_amount > 0 AND paid_amount < amount)
-                  AND bool_or(paid_amount = 0 AND due_date >= current_date) AND bool_or(paid_amount < amount AND due_date < current_date)
-                  AND min(s.invoice_date) <= current_date - 400
+                  AND bool_or(paid_amount = 0 AND due_date >= public.local_today()) AND bool_or(paid_amount < amount AND due_date < public.local_today())
+                  AND min(s.invoice_date) <= public.local_today() - 400
              FROM payment_schedule ps JOIN student_invoices s ON s.id = ps.student_invoice_id),
           'instalments paid, partly paid, due and overdue, over more than a year');
 SELECT ok((SELECT count(*) FILTER (WHERE voided_at IS NOT NULL) = 1 FROM payments), 'one voided payment');
 SELECT ok((SELECT outstanding > 0 AND overdue_count > 0 AND paid_count > 0
-             FROM public.get_school_payment_totals(current_school_id(), current_date)),
+             FROM public.get_school_payment_totals(current_school_id(), public.local_today())),
           'and paid, overdue and outstanding instalments');
 SELECT is((SELECT sum(paid_amount) FROM payment_schedule),
           (SELECT sum(amount) FROM payments WHERE voided_at IS NULL), 'paid amounts match the payments');

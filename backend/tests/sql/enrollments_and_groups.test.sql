@@ -16,7 +16,7 @@ INSERT INTO series (school_id, name, category, start_date) VALUES (:'school', 'S
 RETURNING id AS series \gset
 SELECT is((SELECT string_agg(name || '#' || group_number || '/' || max_capacity, ',') FROM groups WHERE series_id = :'series'),
           'Grupa 1#1/12', 'the first group is created with the school''s capacity');
-SELECT throws_ok($$INSERT INTO series (school_id, name, category, start_date) SELECT school_id, name, 'B', current_date FROM series WHERE name = 'Seria Martie'$$,
+SELECT throws_ok($$INSERT INTO series (school_id, name, category, start_date) SELECT school_id, name, 'B', public.local_today() FROM series WHERE name = 'Seria Martie'$$,
                  '23505', NULL, 'series names are unique in the school');
 
 -- Group numbers.
@@ -60,22 +60,22 @@ SELECT is((SELECT count(*)::int FROM student_group_history WHERE enrollment_id =
 INSERT INTO student_invoices (school_id, student_id, enrollment_id, invoice_number, base_price, total_price)
 VALUES (:'school', :'student', :'enrollment', 'W-1', 1000, 1000) RETURNING id AS invoice \gset
 INSERT INTO payment_schedule (school_id, student_invoice_id, installment_number, amount, due_date) VALUES
-  (:'school', :'invoice', 1, 300, current_date - 5), (:'school', :'invoice', 2, 350, current_date + 25),
-  (:'school', :'invoice', 3, 350, current_date + 55);
-SELECT public.record_payment(:'school', :'invoice', 400, current_date, 'cash', NULL, NULL, NULL) IS NOT NULL AS paid \gset
+  (:'school', :'invoice', 1, 300, public.local_today() - 5), (:'school', :'invoice', 2, 350, public.local_today() + 25),
+  (:'school', :'invoice', 3, 350, public.local_today() + 55);
+SELECT public.record_payment(:'school', :'invoice', 400, public.local_today(), 'cash', NULL, NULL, NULL) IS NOT NULL AS paid \gset
 SELECT throws_ok(format('UPDATE student_enrollments SET status = ''withdrawn'' WHERE id = %L', :'enrollment'),
                  'P0001', NULL, 'a client cannot withdraw an enrolment by editing it');
-SELECT throws_ok(format('SELECT public.withdraw_enrollment(%L, current_date, ''  '')', :'enrollment'),
+SELECT throws_ok(format('SELECT public.withdraw_enrollment(%L, public.local_today(), ''  '')', :'enrollment'),
                  'P0001', 'Motivul retragerii este obligatoriu.', 'a withdrawal needs a reason');
-SELECT throws_ok(format('SELECT public.withdraw_enrollment(%L, current_date + 1, ''mutare'')', :'enrollment'),
+SELECT throws_ok(format('SELECT public.withdraw_enrollment(%L, public.local_today() + 1, ''mutare'')', :'enrollment'),
                  'P0001', 'Data retragerii nu poate fi în viitor.', 'not in the future');
-SELECT is(public.withdraw_enrollment(:'enrollment', current_date, 'S-a mutat') ->> 'cancelled_total', '600.00',
+SELECT is(public.withdraw_enrollment(:'enrollment', public.local_today(), 'S-a mutat') ->> 'cancelled_total', '600.00',
           'withdrawal cancels the unpaid 250 + 350');
 SELECT is((SELECT string_agg(installment_number || ':' || status, ' ' ORDER BY installment_number) FROM payment_schedule WHERE student_invoice_id = :'invoice'),
           '1:paid 2:cancelled 3:cancelled', 'paid instalments stay, the rest is cancelled');
-SELECT throws_ok(format('SELECT public.withdraw_enrollment(%L, current_date, ''iar'')', :'enrollment'),
+SELECT throws_ok(format('SELECT public.withdraw_enrollment(%L, public.local_today(), ''iar'')', :'enrollment'),
                  'P0001', 'Înscrierea este deja retrasă.', 'a second withdrawal is refused');
-SELECT throws_ok(format('SELECT public.record_payment(%L, %L, 1, current_date, ''cash'', NULL, NULL, NULL)', :'school', :'invoice'),
+SELECT throws_ok(format('SELECT public.record_payment(%L, %L, 1, public.local_today(), ''cash'', NULL, NULL, NULL)', :'school', :'invoice'),
                  'P0001', 'Suma depășește totalul restant cu 1,00 RON', 'nothing is left to pay after a withdrawal');
 SELECT lives_ok(format('SELECT public.undo_enrollment_withdrawal(%L)', :'enrollment'), 'the withdrawal is undone');
 SELECT is((SELECT status || '|' || coalesce(withdrawal_reason, 'null') || '|' || coalesce(withdrawal_snapshot::text, 'null') FROM student_enrollments WHERE id = :'enrollment'),

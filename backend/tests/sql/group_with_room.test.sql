@@ -9,7 +9,7 @@ SELECT tests.admin_of(:'other_school') AS other_admin \gset
 SELECT tests.act_as(tests.admin_of(:'school'));
 INSERT INTO categories (school_id, code, name) VALUES (:'school', 'B', 'Curs B') RETURNING id AS service \gset
 INSERT INTO students (school_id, first_name, last_name) VALUES (:'school', 'Ana', 'Loc') RETURNING id AS student \gset
-INSERT INTO series (school_id, name, category, start_date) VALUES (:'school', 'Seria R', 'B', current_date) RETURNING id AS series \gset
+INSERT INTO series (school_id, name, category, start_date) VALUES (:'school', 'Seria R', 'B', public.local_today()) RETURNING id AS series \gset
 UPDATE groups SET max_capacity = 1 WHERE series_id = :'series' RETURNING id AS group1 \gset
 
 SELECT is(public.next_group_with_room(:'group1', :'school', 1), :'group1'::uuid, 'a group with room is kept');

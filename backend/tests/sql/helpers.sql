@@ -96,7 +96,7 @@ BEGIN
   INSERT INTO public.payment_presets (school_id, name, installments, is_default)
     VALUES (p_school_id, 'Standard', '[{"label":"Avans","percent":50,"due_days":0},{"label":"Rata 1","percent":50,"due_days":30}]', true)
     RETURNING id INTO v; ids := ids || jsonb_build_object('payment_presets', v);
-  INSERT INTO public.series (school_id, name, category, start_date) VALUES (p_school_id, 'Seria 1', 'B', current_date)
+  INSERT INTO public.series (school_id, name, category, start_date) VALUES (p_school_id, 'Seria 1', 'B', public.local_today())
     RETURNING id INTO v; ids := ids || jsonb_build_object('series', v);
   ids := ids || jsonb_build_object('groups', (SELECT id FROM public.groups WHERE series_id = v));
   INSERT INTO public.students (school_id, first_name, last_name, cnp) VALUES (p_school_id, 'Elev', 'Test', '5010101123456')
@@ -110,9 +110,9 @@ BEGIN
     VALUES (p_school_id, (ids ->> 'students')::uuid, v, 'INV-T1', 1000, 1000, actor)
     RETURNING id INTO v; ids := ids || jsonb_build_object('student_invoices', v);
   INSERT INTO public.payment_schedule (school_id, student_invoice_id, installment_number, amount, due_date) VALUES
-    (p_school_id, v, 1, 400, current_date - 10), (p_school_id, v, 2, 600, current_date + 20);
+    (p_school_id, v, 1, 400, public.local_today() - 10), (p_school_id, v, 2, 600, public.local_today() + 20);
   INSERT INTO public.payments (school_id, student_id, student_invoice_id, amount, payment_date, payment_method, receipt_number)
-    VALUES (p_school_id, (ids ->> 'students')::uuid, v, 100, current_date, 'cash', 'R-T1') RETURNING id INTO v;
+    VALUES (p_school_id, (ids ->> 'students')::uuid, v, 100, public.local_today(), 'cash', 'R-T1') RETURNING id INTO v;
   INSERT INTO public.payment_allocations (school_id, payment_id, payment_schedule_id, amount)
     VALUES (p_school_id, v, (SELECT id FROM public.payment_schedule WHERE student_invoice_id = (ids ->> 'student_invoices')::uuid
                              AND installment_number = 1), 100);

@@ -32,11 +32,11 @@ GRANT SELECT ON spread_case, paid_before TO authenticated;
 
 SELECT tests.act_as(tests.admin_of(:'school'));
 
-SELECT throws_ok(format('SELECT public.record_payment(%L, %L, %s, current_date, ''cash'', NULL, NULL, NULL)',
+SELECT throws_ok(format('SELECT public.record_payment(%L, %L, %s, public.local_today(), ''cash'', NULL, NULL, NULL)',
                         :'school', invoice, amount), 'P0001', NULL, name)
   FROM spread_case WHERE refused ORDER BY position;
 
-SELECT count(public.record_payment(:'school', invoice, amount, current_date, 'cash', NULL, NULL, NULL))
+SELECT count(public.record_payment(:'school', invoice, amount, public.local_today(), 'cash', NULL, NULL, NULL))
   FROM spread_case WHERE NOT refused \gset booked_
 
 SELECT is((SELECT jsonb_object_agg(ps.installment_number::text, ps.paid_amount - b.paid_amount)
