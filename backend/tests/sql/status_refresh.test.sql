@@ -12,12 +12,12 @@ SELECT tests.populate(:'other_school') ->> 'student_invoices' AS other_invoice \
 -- One instalment per case; the label travels in the instalment number.
 -- populate already holds 1 (400, ten days past due, pending) and 2 (600, due later).
 INSERT INTO payment_schedule (school_id, student_invoice_id, installment_number, amount, paid_amount, due_date, status, deleted_at) VALUES
-  (:'school', :'invoice', 3, 100, 40,  current_date - 1,  'pending',   NULL),   -- partly paid, due yesterday
-  (:'school', :'invoice', 4, 100, 0,   current_date,      'pending',   NULL),   -- due today: not yet overdue
-  (:'school', :'invoice', 5, 100, 100, current_date - 30, 'paid',      NULL),
-  (:'school', :'invoice', 6, 100, 0,   current_date - 30, 'cancelled', NULL),
-  (:'school', :'invoice', 7, 100, 0,   current_date - 30, 'overdue',   NULL),
-  (:'school', :'invoice', 8, 100, 0,   current_date - 30, 'pending',   now());  -- deleted: left alone
+  (:'school', :'invoice', 3, 100, 40,  public.local_today() - 1,  'pending',   NULL),   -- partly paid, due yesterday
+  (:'school', :'invoice', 4, 100, 0,   public.local_today(),      'pending',   NULL),   -- due today: not yet overdue
+  (:'school', :'invoice', 5, 100, 100, public.local_today() - 30, 'paid',      NULL),
+  (:'school', :'invoice', 6, 100, 0,   public.local_today() - 30, 'cancelled', NULL),
+  (:'school', :'invoice', 7, 100, 0,   public.local_today() - 30, 'overdue',   NULL),
+  (:'school', :'invoice', 8, 100, 0,   public.local_today() - 30, 'pending',   now());  -- deleted: left alone
 
 CREATE TEMP VIEW plan AS
   SELECT string_agg(installment_number || ':' || status, ' ' ORDER BY installment_number) AS state
