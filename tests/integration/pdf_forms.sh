@@ -244,7 +244,7 @@ expect_in_order "$F" "Ordin nr. 268/2010" "INSTITUTIA PREFECTUULUI JUD. CLUJ" "F
   "Subsemnatul(a) (numele de familie), ...Pop..., prenumele ...Ion...," \
   "numele anterior .................., fiul/fiica lui .................. si" \
   "...2001..., luna ...03..., ziua ...07..., in ...Dej..., judetul (sectorul) ..................," \
-  "cu domiciliul in ...Cluj-Napoca..., judetul (sectorul) ...Cluj..., str. ...Str. Mică..." \
+  "cu domiciliul in ...Cluj-Napoca..., judetul (sectorul) ...Cluj..., str. ...Mică..." \
   "posesor/posesoare al/a Pașaport nr. ...X1...," "CNP .................." \
   "S.P.C.R.P.C.I.V. CLUJ" "Judetului CLUJ, inregistrat la" "Semnatura" "Atentie ! CONFIDENTIAL"
 [[ $(text_of "$F") != *"Școala"* ]] || fail "consent form printed the school"

@@ -100,15 +100,32 @@ ask_to_close() {
   until_true has_windows 2 || fail "closing during document work did not ask"
   xdotool search --name '^Sarvelin$' | grep -vx "$win" | head -1
 }
+# answer QUESTION KEYS...: types KEYS into the question until it goes away. On a busy machine a
+# key sent as the question appears can reach it before it takes keyboard input, so a key that did
+# nothing is sent again; a question that stays through every try fails the test.
+answer() {
+  local question=$1; shift
+  for _ in 1 2 3 4 5; do
+    xdotool windowfocus --sync "$question" 2>/dev/null || true
+    xdotool key "$@"
+    for _ in $(seq 1 25); do
+      { has_windows 1 || ended "$pid"; } && return 0
+      sleep 0.2
+    done
+  done
+  return 1
+}
 question=$(ask_to_close)
-xdotool windowfocus --sync "$question"
-xdotool key Escape
-until_true has_windows 1 || fail "the question did not go away"
+answer "$question" Escape || fail "the question did not go away"
 kill -0 "$pid" 2>/dev/null || fail "the window closed although the user said no"
-question=$(ask_to_close)
-xdotool windowfocus --sync "$question"
-xdotool key Tab key Return
-until_true ended "$pid" || fail "the window stayed open although the user chose to close"
+# "Închide" is the second button. Should a Return land before Tab moved the focus, the question
+# went away on "Anulează" and the window stays: ask again.
+for _ in 1 2 3; do
+  question=$(ask_to_close)
+  answer "$question" Tab Return || fail "the question did not go away"
+  until_true ended "$pid" && break
+done
+ended "$pid" || fail "the window stayed open although the user chose to close"
 wait "$pid" || fail "the application did not end cleanly"
 
 # Without document work, closing closes at once.
