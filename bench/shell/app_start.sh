@@ -76,7 +76,7 @@ if [[ -f $root/build/backend.env ]] && demo=$("$root/scripts/backend" demo 2>/de
   HOME=$home XDG_DATA_HOME=$home/data "$app" > "$scratch/app.log" 2>&1 &
   pid=$!
   "$watch" --until form --timeout 30 > /dev/null
-  win=$(xdotool search --name '^Sarvelin$' | head -1)
+  win=$(xdotool search --onlyvisible --name '^Sarvelin$' | head -1)
   xdotool mousemove --window "$win" 640 380 click 1
   xdotool type --delay 10 "$DEMO_LOGIN"
   xdotool key Tab

@@ -46,7 +46,7 @@ expect_start() {
   [[ $got == "$2"* ]] || fail "$1: got $got, want it to start with $2"
 }
 until_true() { for _ in $(seq 1 100); do "$@" && return 0; sleep 0.2; done; return 1; }
-windows() { xdotool search --name '^Sarvelin$' 2>/dev/null | wc -l; }
+windows() { xdotool search --onlyvisible --name '^Sarvelin$' 2>/dev/null | wc -l; }
 has_windows() { [[ $(windows) == "$1" ]]; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 
@@ -98,7 +98,7 @@ xdotool mousemove --window "$win" 200 200 click 1
 ask_to_close() {
   python3 "$here/lib/close_window.py" "$win"
   until_true has_windows 2 || fail "closing during document work did not ask"
-  xdotool search --name '^Sarvelin$' | grep -vx "$win" | head -1
+  xdotool search --onlyvisible --name '^Sarvelin$' | grep -vx "$win" | head -1
 }
 # answer QUESTION KEYS...: types KEYS into the question until it goes away. On a busy machine a
 # key sent as the question appears can reach it before it takes keyboard input, so a key that did

@@ -21,7 +21,7 @@ demo_backend_under_xvfb() {
 window_id() {
   local deadline=$((SECONDS + 60)) id
   while ((SECONDS < deadline)); do
-    id=$(xdotool search --name '^Sarvelin$' 2>/dev/null | head -1 || true)
+    id=$(xdotool search --onlyvisible --name '^Sarvelin$' 2>/dev/null | head -1 || true)
     [[ -n $id ]] && { echo "$id"; return 0; }
     sleep 0.2
   done
