@@ -207,7 +207,7 @@ describe('students list', () => {
     }
   });
 
-  it('archives a student: gone from the list, the home figures and the payment totals', async () => {
+  it('archives a student: gone from the list and the student count, while the money owed still counts', async () => {
     const today = todayInBucharest();
     const tag = Date.now().toString(36);
     const first = 'Arhivat';
@@ -266,12 +266,13 @@ describe('students list', () => {
                  WHERE e.student_id = ${quote(studentId)} AND a.table_name = 'student_enrollments' AND a.action = 'delete');`);
       assert.deepEqual([studentArchived, enrollmentsLeft, audits], ['t', '0', '1']);
 
-      // The home page reads afresh: one student fewer, and the archived debt no longer counts.
+      // The home page reads afresh: one student fewer, but the invoices and the debt of an
+      // archived student stay in the school's money figures.
       await page.getByRole('navigation', { name: 'Meniu principal' }).getByRole('link', { name: 'Panou Principal' }).click();
       await page.getByTestId('stat-total-students').filter({ hasText: String(totalBefore - 1) }).waitFor();
       const overdueAfter = await page.getByTestId('stat-overdue-payments').innerText();
       const toBani = (text) => Math.round(parseRon(text) * 100);
-      assert.equal(toBani(overdueBefore) - toBani(overdueAfter), 33333);
+      assert.equal(toBani(overdueAfter), toBani(overdueBefore));
       assert.deepEqual(errors, []);
     } finally {
       await close();
