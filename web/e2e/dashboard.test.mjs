@@ -7,7 +7,8 @@ import { backendCommand, baseUrl, parseRon, sqlRows, todayInBucharest } from './
 
 const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
 
-/** The figures of a school worked out in SQL, independently of the interface. */
+/** The figures of a school worked out in SQL, independently of the interface (the money of
+ * archived students still counts; only the student counts leave them out). */
 function expectedFigures(schoolId, today) {
   const [[total, active]] = sqlRows(`
     SELECT count(*), count(*) FILTER (WHERE status = 'active')
@@ -17,7 +18,6 @@ function expectedFigures(schoolId, today) {
            count(DISTINCT si.id)
       FROM public.payment_schedule ps
       JOIN public.student_invoices si ON si.id = ps.student_invoice_id AND si.deleted_at IS NULL
-      JOIN public.students st ON st.id = si.student_id AND st.deleted_at IS NULL
      WHERE ps.school_id = ${quote(schoolId)} AND ps.deleted_at IS NULL AND ps.status <> 'cancelled';`);
   const recent = sqlRows(`
     SELECT first_name || ' ' || last_name FROM public.students

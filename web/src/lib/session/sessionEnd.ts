@@ -31,6 +31,10 @@ export function confirmAccount(): void {
 }
 
 function handle(refusal: SessionRefusal): void {
+  // Only the dashboard holds a session to end. The pages outside it (a reset or confirmation
+  // link's page ends its own short session once its work is done) are left as they are: a late
+  // answer to a request of that session must not replace "done" with the sign-in page.
+  if (typeof window !== 'undefined' && !window.location.pathname.startsWith('/dashboard')) return;
   if (refusal === 'check') confirmAccount();
   else end(refusal);
 }
