@@ -11,12 +11,20 @@ export interface InvoiceFigures {
   status: InvoiceStatus;
 }
 
+/**
+ * Progress is the part paid of what is owed: what was paid plus what is left, so the unpaid
+ * part of a cancelled instalment is owed by no one and counts neither way. Nothing left to pay
+ * is 100 %, as the status says "paid"; something left never rounds up to 100 %.
+ */
 export function invoiceFigures(totalPrice: number, installments: readonly InvoiceInstallment[]): InvoiceFigures {
-  const paid = fromBani(installments.reduce((sum, row) => sum + toBani(Number(row.paid_amount ?? 0)), 0));
+  const paidBani = installments.reduce((sum, row) => sum + toBani(Number(row.paid_amount ?? 0)), 0);
+  const remaining = remainingBalance(totalPrice, [...installments]);
+  const remainingBani = toBani(remaining);
+  const progress = remainingBani <= 0 ? 100 : Math.min(99, percentOf(paidBani, paidBani + remainingBani));
   return {
-    paid,
-    remaining: remainingBalance(totalPrice, [...installments]),
-    progress: percentOf(paid, Number(totalPrice)),
+    paid: fromBani(paidBani),
+    remaining,
+    progress,
     status: invoiceDetailStatus(totalPrice, installments)
   };
 }
