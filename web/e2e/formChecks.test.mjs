@@ -1,12 +1,13 @@
 // End to end on the demo school: what the office types is what is stored. A date that cannot be
 // read blocks the save and says why; two new-student forms saved at once get two registration
 // numbers; the invoice page shows statuses brought up to today and a payment made there reaches
-// the home page's figures; a form's own Romanian message shows by the field, which takes the focus.
+// the home page's figures; a form's own Romanian message shows by the field, which takes the focus;
+// a future withdrawal date is refused before anything is sent, and a message goes with its cause.
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { openPage, signIn } from './session.mjs';
-import { backendCommand, baseUrl, parseRon, runSql, sqlRows, todayInBucharest } from './backend.mjs';
+import { backendCommand, baseUrl, dateInBucharest, parseRon, runSql, sqlRows, todayInBucharest } from './backend.mjs';
 
 const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
 const dmy = (iso) => `${iso.slice(8, 10)}.${iso.slice(5, 7)}.${iso.slice(0, 4)}`;
@@ -233,6 +234,98 @@ describe('what the office types is what is stored', () => {
       await page.getByRole('button', { name: 'Adaugă Cursant', exact: true }).click();
       await page.getByText('Dată invalidă. Folosiți formatul ZZ.LL.AAAA').waitFor();
       await focusReaches(page, 'criminal_record_valid_until');
+    } finally {
+      await close();
+    }
+  });
+
+  it('refuses a future withdrawal date in the dialog and clears a message once its cause is gone', async () => {
+    const { studentId, lastName } = studentWithInvoice(schoolId);
+    const presetName = uniqueName('Plan ');
+    const { page, close, errors } = await openPage();
+    const sent = [];
+    page.on('request', (request) => {
+      if (/\/rest\/v1\/(rpc\/withdraw_enrollment|rpc\/create_invoice_with_installments|payment_presets)/.test(request.url()) && request.method() === 'POST') {
+        sent.push(request.url());
+      }
+    });
+    try {
+      await signIn(page, demo.DEMO_LOGIN, demo.DEMO_PASSWORD);
+      // [case, opens the form and answers its scope, makes the fault and tries to save, message, removes the cause]
+      const cases = [
+        [
+          'a withdrawal dated tomorrow',
+          async () => {
+            await page.goto(`${baseUrl}/dashboard/students/${studentId}?tab=enrollments`);
+            await page.getByRole('button', { name: 'Retragere', exact: true }).click();
+            const dialog = page.getByRole('dialog', { name: 'Retragere de la curs' });
+            await dialog.getByTestId('withdrawal-preview').waitFor();
+            await dialog.getByLabel(/Motivul retragerii/).fill('Mutare în alt oraș');
+            return dialog;
+          },
+          async (dialog) => {
+            await dialog.getByLabel('Data retragerii').fill(dateInBucharest(1));
+            assert.equal(await dialog.getByRole('button', { name: 'Confirmă retragerea' }).isDisabled(), true);
+            await dialog.getByRole('button', { name: 'Confirmă retragerea' }).click({ force: true });
+          },
+          'Data retragerii nu poate fi în viitor.',
+          async (dialog) => {
+            await dialog.getByLabel('Data retragerii').fill(todayInBucharest());
+            assert.equal(await dialog.getByRole('button', { name: 'Confirmă retragerea' }).isEnabled(), true);
+          }
+        ],
+        [
+          'a negative discount on a new invoice',
+          async () => {
+            await page.goto(`${baseUrl}/dashboard/payments/new`);
+            await page.waitForFunction(() => document.querySelector('#new-invoice-preset')?.selectedOptions[0]?.textContent?.includes('(implicit)'));
+            const search = page.getByLabel('Cursant *');
+            await search.fill(lastName.slice(0, 1));
+            await search.pressSequentially(lastName.slice(1, 8));
+            await page.getByRole('option', { name: new RegExp(lastName) }).click();
+            await page.getByTestId('chosen-student').waitFor();
+            await page.getByLabel('Categorie *').selectOption({ index: 1 });
+            return page.locator('main');
+          },
+          async (form) => {
+            await form.getByLabel('Tip discount').selectOption({ label: 'Sumă fixă (RON)' });
+            await form.getByLabel('Valoare discount').fill('-5');
+            await form.getByRole('button', { name: 'Creează factură' }).click();
+          },
+          'Discountul nu poate fi negativ',
+          (form) => form.getByLabel('Valoare discount').fill('5')
+        ],
+        [
+          'a preset instalment of 0 %',
+          async () => {
+            await page.goto(`${baseUrl}/dashboard/settings/payment-presets`);
+            await page.getByRole('button', { name: 'Adaugă preset' }).click();
+            const dialog = page.getByRole('dialog', { name: 'Preset nou' });
+            await dialog.getByLabel(/Nume preset/).fill(presetName);
+            return dialog;
+          },
+          async (dialog) => {
+            await dialog.getByRole('button', { name: '+ Adaugă rată' }).click();
+            await dialog.getByRole('button', { name: 'Creează preset' }).click();
+          },
+          'Toate procentele trebuie să fie mai mari ca 0',
+          (dialog) => dialog.getByRole('button', { name: 'Șterge rata de plată' }).last().click()
+        ]
+      ];
+      for (const [name, open, provoke, message, removeCause] of cases) {
+        const scope = await open();
+        await provoke(scope);
+        await scope.getByText(message, { exact: true }).waitFor();
+        await removeCause(scope);
+        await scope.getByText(message, { exact: true }).waitFor({ state: 'detached' });
+        assert.deepEqual(sent, [], `nothing is sent for ${name}`);
+      }
+      const [[invoices, withdrawn, presets]] = sqlRows(`
+        SELECT (SELECT count(*) FROM public.student_invoices WHERE student_id = ${quote(studentId)}),
+               (SELECT count(*) FROM public.student_enrollments WHERE student_id = ${quote(studentId)} AND status = 'withdrawn'),
+               (SELECT count(*) FROM public.payment_presets WHERE school_id = ${quote(schoolId)} AND name = ${quote(presetName)});`);
+      assert.deepEqual([invoices, withdrawn, presets], ['1', '0', '0']);
+      assert.deepEqual(errors, []);
     } finally {
       await close();
     }
