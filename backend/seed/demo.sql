@@ -274,7 +274,9 @@ SELECT ('d0000000-0000-4000-8000-00000000' || lpad((900 + s.n * 10 + k.number)::
 ON CONFLICT (id) DO NOTHING;
 
 -- Payments go through the procedure, as the administrator, so that
--- instalments, allocations and statuses agree; only for invoices without any.
+-- instalments, allocations and statuses agree. A payment already loaded is
+-- recognised by what it is, never by its date: the dates are counted back from
+-- the day of loading, so a second load on a later day would record it again.
 SELECT set_config('request.jwt.claims',
                   json_build_object('sub', (SELECT auth_id FROM public.users WHERE id = 'd0000000-0000-4000-8000-000000000021'),
                                     'role', 'authenticated')::text, true);
@@ -292,7 +294,8 @@ BEGIN
   LOOP
     IF NOT EXISTS (SELECT 1 FROM public.payments
                     WHERE student_invoice_id = ('d0000000-0000-4000-8000-0000000008' || lpad(p.n::text, 2, '0'))::uuid
-                      AND amount = p.amount AND payment_date = public.local_today() - p.days_ago) THEN
+                      AND amount = p.amount AND payment_method = p.method
+                      AND receipt_number IS NOT DISTINCT FROM p.receipt) THEN
       PERFORM public.record_payment('d0000000-0000-4000-8000-000000000001',
                                     ('d0000000-0000-4000-8000-0000000008' || lpad(p.n::text, 2, '0'))::uuid,
                                     p.amount, public.local_today() - p.days_ago, p.method, p.receipt, NULL, NULL);

@@ -2,7 +2,8 @@
 // read blocks the save and says why; two new-student forms saved at once get two registration
 // numbers; the invoice page shows statuses brought up to today and a payment made there reaches
 // the home page's figures; a form's own Romanian message shows by the field, which takes the focus;
-// a future withdrawal date is refused before anything is sent, and a message goes with its cause.
+// a future withdrawal date is refused before anything is sent, and a message goes with its cause;
+// what a form fills in by itself is no change to ask about, and a saved student opens at the top.
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
@@ -325,6 +326,51 @@ describe('what the office types is what is stored', () => {
                (SELECT count(*) FROM public.student_enrollments WHERE student_id = ${quote(studentId)} AND status = 'withdrawn'),
                (SELECT count(*) FROM public.payment_presets WHERE school_id = ${quote(schoolId)} AND name = ${quote(presetName)});`);
       assert.deepEqual([invoices, withdrawn, presets], ['1', '0', '0']);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  it('leaves an untouched new-student form without asking, and opens a saved student at the top of the file', async () => {
+    const { page, close, errors } = await openPage();
+    const lastName = uniqueName('Sus');
+    try {
+      await signIn(page, demo.DEMO_LOGIN, demo.DEMO_PASSWORD);
+      const openForm = async () => {
+        await page.goto(`${baseUrl}/dashboard/students/new`);
+        await page.getByRole('heading', { name: 'Adaugă Cursant Nou' }).waitFor();
+        // What the form fills in by itself (the proposed number, the service, the preset) has come.
+        await page.waitForLoadState('networkidle');
+      };
+      const cancel = () => page.getByRole('button', { name: 'Anulează', exact: true }).click();
+
+      await openForm();
+      await cancel();
+      await page.waitForURL(`${baseUrl}/dashboard/students`);
+      assert.equal(await page.getByText('Ai modificări nesalvate').count(), 0);
+
+      // A typed value is a change: leaving asks, and staying keeps it.
+      await openForm();
+      await page.getByLabel(/^Prenume/).fill('Ion');
+      await cancel();
+      await page.getByText('Ai modificări nesalvate. Sigur vrei să anulezi?').waitFor();
+      await page.getByText('Continuă editarea', { exact: true }).click();
+      assert.equal(await page.getByLabel(/^Prenume/).inputValue(), 'Ion');
+
+      // Saved from the bottom of the form, the file opens with its header in view.
+      await page.getByLabel(/^Nume\s\*$/).fill(lastName);
+      await page.getByLabel(/^CNP/).fill(freshCnp());
+      const save = page.getByRole('button', { name: 'Adaugă Cursant', exact: true });
+      await save.scrollIntoViewIfNeeded();
+      assert.ok(await page.evaluate(() => document.querySelector('main').scrollTop > 0), 'the form was scrolled down');
+      await save.click();
+      await page.waitForURL(/\/dashboard\/students\/[0-9a-f-]{36}$/);
+      const header = page.getByRole('heading', { level: 1, name: `Ion ${lastName}` });
+      await header.waitFor();
+      assert.equal(await page.evaluate(() => document.querySelector('main').scrollTop), 0);
+      const box = await header.boundingBox();
+      assert.ok(box && box.y >= 0, `the header is in view (top ${box?.y})`);
       assert.deepEqual(errors, []);
     } finally {
       await close();

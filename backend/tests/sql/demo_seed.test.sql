@@ -1,11 +1,16 @@
 -- The demo data loads twice without change, and its administrator can sign in and work.
 BEGIN;
-SELECT tests.start(10);
+SELECT tests.start(11);
 
 \ir ../../seed/demo.sql
 SELECT count(*) AS payments_once FROM payments \gset
 \ir ../../seed/demo.sql
 SELECT is((SELECT count(*) FROM payments), :'payments_once'::bigint, 'loading the demo again adds nothing');
+-- A load on a later day: the demo's dates are counted back from the day of loading.
+CREATE OR REPLACE FUNCTION public.local_today() RETURNS date
+LANGUAGE sql STABLE AS $$ SELECT (now() AT TIME ZONE 'Europe/Bucharest')::date + 1 $$;
+\ir ../../seed/demo.sql
+SELECT is((SELECT count(*) FROM payments), :'payments_once'::bigint, 'loading the demo on a later day adds nothing either');
 
 SELECT ok((SELECT encrypted_password ~ '^\$2[ab]\$' AND crypt('SarvelinDemo2026', encrypted_password) = encrypted_password
              FROM auth.users WHERE email = 'admin@scoala-demo.ro'),
