@@ -128,7 +128,7 @@ try {
     return { time: median(list.map((f) => f.time)), load: median(list.map((f) => f.load)) };
   };
   const cell = (f) => (f ? `${ms(f.time)} (load ${f.load.toFixed(1)})` : '-');
-  const ratio = (a, b) => (a && b ? `${(a.time / b.time).toFixed(2)}x` : '-');
+  const ratio = (a, b) => (a && b && b.time > 0 ? `${(a.time / b.time).toFixed(2)}x` : '-');
   const names = engines.map((e) => e.name).filter((n) => wanted.includes(n === 'Chromium' ? 'chromium' : 'webkit'));
   console.log(`large fixture school; ${runs} runs, medians; ${cpus().length} CPUs; load = 1-minute load average when the figure was taken`);
   console.log(
@@ -136,7 +136,7 @@ try {
       ...(names.length === 2 ? [`${names[1]} / ${names[0]}`] : [])].join(' | ')
   );
   for (const screen of screens) {
-    const reads = shown(`${screen.name}|reads`);
+    const reads = screen.reads.length ? shown(`${screen.name}|reads`) : null;
     const times = names.map((n) => shown(`${screen.name}|${n}`));
     const requests = `${screen.reads.length} request${screen.reads.length === 1 ? '' : 's'} in ${screen.waves.length} step${screen.waves.length === 1 ? '' : 's'}`;
     console.log(
