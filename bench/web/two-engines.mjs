@@ -36,8 +36,9 @@ const screens = [
 ];
 
 /**
- * The data requests (the REST and RPC routes) the screen sends while it loads in Chromium, with
- * when each started and ended, until it is ready.
+ * The data requests (the REST and RPC routes, the dashboard frame's own included) the screen
+ * sends while it loads in Chromium and that have ended by the time it is ready, with when each
+ * started and ended.
  */
 async function recordReads(chromium, screen) {
   const seen = new Map();
