@@ -1,7 +1,8 @@
 // One run of the gateway benchmark: a school's students list (50 rows, each
 // with its enrolments embedded), read by a signed-in administrator through the
-// gateway, then the same planned SQL in the same kind of transaction straight
-// over libpq. Prints requests per second, median and p99 latency, and the ratio.
+// gateway, and the same planned SQL in the same kind of transaction straight
+// over libpq, the two in turns. Prints requests per second, median and p99
+// latency, their ratio, and the load average before and after.
 //
 //   sarvelin-gateway-bench BACKEND_ENV GATEWAY_JSON [THREADS] [REQUESTS_PER_THREAD]
 #include <httplib.h>
@@ -31,6 +32,14 @@ constexpr const char* kAuthUser = "b0000000-0000-4000-8000-0000000000a1";
 constexpr const char* kQuery =
     "select=id,first_name,last_name,student_enrollments(id,status,category_id)"
     "&school_id=eq.b0000000-0000-4000-8000-000000000001&deleted_at=is.null&order=last_name,first_name&limit=50";
+
+// The machine's 1-minute load average: a figure means little without it.
+std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string one;
+  in >> one;
+  return one.empty() ? "unknown" : one;
+}
 
 std::map<std::string, std::string> read_env(const std::string& file) {
   std::map<std::string, std::string> env;
@@ -79,8 +88,24 @@ struct Figures {
   double rps = 0, median_ms = 0, p99_ms = 0;
 };
 
+// The latencies of one path over its rounds, and the time its rounds took.
+struct Samples {
+  std::vector<double> latencies_ms;
+  double seconds = 0;
+  Figures figures() {
+    std::sort(latencies_ms.begin(), latencies_ms.end());
+    const auto& all = latencies_ms;
+    Figures f;
+    f.rps = all.size() / seconds;
+    f.median_ms = all[all.size() / 2];
+    f.p99_ms = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    return f;
+  }
+};
+
+// One round: `threads` clients, each with its own connection, sending `per_thread` requests.
 template <typename Request>
-Figures measure(int threads, int per_thread, Request&& request) {
+void measure(int threads, int per_thread, Request& request, Samples& into) {
   std::vector<std::vector<double>> latencies(threads);
   std::vector<std::thread> workers;
   const auto start = Clock::now();
@@ -96,15 +121,8 @@ Figures measure(int threads, int per_thread, Request&& request) {
     });
   }
   for (auto& w : workers) w.join();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::vector<double> all;
-  for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
-  std::sort(all.begin(), all.end());
-  Figures f;
-  f.rps = all.size() / seconds;
-  f.median_ms = all[all.size() / 2];
-  f.p99_ms = all[std::min(all.size() - 1, all.size() * 99 / 100)];
-  return f;
+  into.seconds += std::chrono::duration<double>(Clock::now() - start).count();
+  for (auto& l : latencies) into.latencies_ms.insert(into.latencies_ms.end(), l.begin(), l.end());
 }
 
 struct GatewayRequest {
@@ -177,10 +195,20 @@ int main(int argc, char** argv) {
 
   GatewayRequest through_gateway{env.at("BACKEND_CA"), env.at("BACKEND_ANON_KEY"), token, config.port};
   DirectRequest direct{&pool, &plan, claims.dump()};
-  const Figures g = measure(threads, per_thread, through_gateway);
-  const Figures d = measure(threads, per_thread, direct);
+  // The two paths take turns, so that a change in the machine's load falls on both.
+  constexpr int kRounds = 5;
+  Samples gateway_samples, direct_samples;
+  const std::string load_before = load_average();
+  for (int round = 0; round < kRounds; ++round) {
+    measure(threads, std::max(1, per_thread / kRounds), through_gateway, gateway_samples);
+    measure(threads, std::max(1, per_thread / kRounds), direct, direct_samples);
+  }
+  const std::string load_after = load_average();
+  const Figures g = gateway_samples.figures();
+  const Figures d = direct_samples.figures();
 
-  std::printf("list read, 50 students with their enrolments embedded; %d threads x %d requests\n", threads, per_thread);
+  std::printf("list read, 50 students with their enrolments embedded; %d threads x %d requests; load average %s -> %s\n",
+              threads, per_thread, load_before.c_str(), load_after.c_str());
   std::printf("%-10s %12s %12s %12s\n", "path", "requests/s", "median ms", "p99 ms");
   std::printf("%-10s %12.0f %12.3f %12.3f\n", "gateway", g.rps, g.median_ms, g.p99_ms);
   std::printf("%-10s %12.0f %12.3f %12.3f\n", "libpq", d.rps, d.median_ms, d.p99_ms);

@@ -8,9 +8,11 @@ namespace gateway::http {
 
 using nlohmann::json;
 
-void send_json(httplib::Response& res, int status, const std::string& body, const char* content_type) {
+void send_json(httplib::Response& res, int status, std::string body, const char* content_type) {
   res.status = status;
-  res.set_content(body, content_type);
+  res.headers.erase("Content-Type");
+  res.set_header("Content-Type", content_type);
+  res.body = std::move(body);
 }
 
 void send_rest_error(httplib::Response& res, const ApiError& e) {

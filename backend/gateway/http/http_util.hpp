@@ -11,7 +11,8 @@
 
 namespace gateway::http {
 
-void send_json(httplib::Response& res, int status, const std::string& body,
+// The body is moved into the answer: a list's JSON is not copied again.
+void send_json(httplib::Response& res, int status, std::string body,
                const char* content_type = "application/json; charset=utf-8");
 inline void send_json(httplib::Response& res, int status, const nlohmann::json& body) {
   send_json(res, status, body.dump());

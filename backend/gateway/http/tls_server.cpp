@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace gateway::http {
 
@@ -89,7 +90,9 @@ ssize_t TlsStream::read_record(char* into, size_t size) {
     // What reading made the TLS layer write (a key update's answer) goes out
     // before this waits for the client.
     if (!send_wire()) return -1;
-    if (!SSL_has_pending(ssl_) && wait(POLLIN, millis(timeouts_.read_sec, timeouts_.read_usec)) <= 0) return -1;
+    const bool known_readable = std::exchange(readable_, false);
+    if (!SSL_has_pending(ssl_) && !known_readable && wait(POLLIN, millis(timeouts_.read_sec, timeouts_.read_usec)) <= 0)
+      return -1;
     const int n = SSL_read(ssl_, into, want);
     if (n > 0) return n;
     const int err = SSL_get_error(ssl_, n);

@@ -68,6 +68,7 @@ class TlsStream : public httplib::Stream {
   // answer's records leave in one send instead of one send per record.
   BIO* wire_ = nullptr;
   bool failed_ = false;
+  bool readable_ = false;  // the socket was found readable and not read since
 };
 
 template <typename Stopping>
@@ -77,7 +78,11 @@ bool TlsStream::wait_for_request(time_t timeout_sec, Stopping&& stopping) {
   constexpr int kSliceMs = 100;
   for (long long left = timeout_sec * 1000LL; left > 0 && !stopping(); left -= kSliceMs) {
     const int ready = wait(POLLIN, int(std::min<long long>(left, kSliceMs)));
-    if (ready != 0) return ready > 0;
+    if (ready != 0) {
+      // The request's first read need not ask the socket again.
+      readable_ = ready > 0;
+      return ready > 0;
+    }
   }
   return false;
 }

@@ -94,7 +94,7 @@ const char* content_type(bool single) {
 // The answer of a read (a table, or a function's result): the rows' place in
 // the whole in Content-Range, and the body unless the method is HEAD.
 void send_read(const httplib::Request& req, httplib::Response& res, const ReadQuery& query, const ReadOptions& options,
-               const Outcome& out, const char* empty_body) {
+               Outcome out, const char* empty_body) {
   const LevelOptions* root = query.find_level("");
   const long long offset = root && root->offset ? *root->offset : options.range_offset.value_or(0);
   res.set_header("Content-Range", content_range(offset, out));
@@ -102,7 +102,7 @@ void send_read(const httplib::Request& req, httplib::Response& res, const ReadQu
     res.status = 200;
     return;
   }
-  http::send_json(res, 200, out.body.value_or(empty_body), content_type(options.single));
+  http::send_json(res, 200, out.body ? std::move(*out.body) : std::string(empty_body), content_type(options.single));
 }
 
 // The credentials a request carries, which no answer may echo.
@@ -160,13 +160,13 @@ void handle_table(App& app, const httplib::Request& req, httplib::Response& res,
     } else {
       plan = plan_delete(*cache, table, query, options);
     }
-    const Outcome out = run(app, id, plan, false, single);
+    Outcome out = run(app, id, plan, false, single);
     res.set_header("Content-Range", "*/" + (out.total ? std::to_string(*out.total) : std::string("*")));
     if (prefer.return_kind != Preferences::Return::representation) {
       res.status = status == 201 ? 201 : 204;
       return;
     }
-    http::send_json(res, status, out.body.value_or("[]"), content_type(single));
+    http::send_json(res, status, out.body ? std::move(*out.body) : std::string("[]"), content_type(single));
   });
 }
 

@@ -1,0 +1,150 @@
+// The heavy screens and a light one in both engines on the large fixture school: Chromium and
+// WebKitGTK (the desktop window's engine, through its WebDriver), from navigation until each
+// screen is ready, against the screen's own backend reads sent straight to the gateway from
+// here (recorded once from the screen in Chromium, replayed in the same order: requests the
+// screen sent side by side go side by side). The 1-minute load average stands beside every
+// figure: the machine is shared. Prints medians; asserts nothing.
+//   node bench/web/two-engines.mjs WEB_URL   (env: BACKEND_URL, BACKEND_ANON_KEY, FIXTURE_LOGIN,
+//                                             FIXTURE_PASSWORD, BENCH_RUNS, BENCH_ENGINES=chromium,webkit)
+import { loadavg, cpus } from 'node:os';
+import { runs, median, ms } from './benchPage.mjs';
+import { openChromium, openWebKit } from './engines.mjs';
+
+const baseUrl = process.argv[2];
+const { BACKEND_URL: backendUrl, FIXTURE_LOGIN: login, FIXTURE_PASSWORD: password } = process.env;
+const wanted = (process.env.BENCH_ENGINES ?? 'chromium,webkit').split(',');
+
+const chartsDrawn = (n) =>
+  !document.querySelector('[data-testid="report-loading"]') &&
+  document.querySelectorAll('canvas[data-drawn="true"]').length === n &&
+  (n > 0 || document.querySelectorAll('tbody tr').length > 0);
+const screens = [
+  {
+    name: 'invoice list',
+    path: '/dashboard/payments',
+    ready: () =>
+      !!document.querySelector('[data-testid="invoice-row"]') &&
+      [...document.querySelectorAll('[role="tab"]')].some((tab) => /^Toate \(\d+\)$/.test(tab.textContent.trim()))
+  },
+  { name: 'overview report', path: '/dashboard/reports', ready: chartsDrawn, arg: 4 },
+  { name: 'students report', path: '/dashboard/reports/students', ready: chartsDrawn, arg: 0 },
+  {
+    name: 'light page',
+    path: '/dashboard/series',
+    ready: () => [...document.querySelectorAll('h1')].some((h) => h.textContent.trim() === 'Serii & Grupe')
+  }
+];
+
+/**
+ * The data requests (the REST and RPC routes, the dashboard frame's own included) the screen
+ * sends while it loads in Chromium and that have ended by the time it is ready, with when each
+ * started and ended.
+ */
+async function recordReads(chromium, screen) {
+  const seen = new Map();
+  const clock = () => performance.now();
+  const started = (request) => {
+    const url = request.url();
+    if (url.startsWith(`${backendUrl}/rest/v1/`) && request.method() !== 'OPTIONS') {
+      seen.set(request, { method: request.method(), url, headers: request.headers(), body: request.postData(), start: clock() });
+    }
+  };
+  const ended = (request) => {
+    const read = seen.get(request);
+    if (read) read.end = clock();
+  };
+  chromium.context.on('request', started);
+  chromium.context.on('requestfinished', ended);
+  chromium.context.on('requestfailed', ended);
+  try {
+    await chromium.navigationUntil(`${baseUrl}${screen.path}`, screen.ready, screen.arg);
+  } finally {
+    chromium.context.off('request', started);
+    chromium.context.off('requestfinished', ended);
+    chromium.context.off('requestfailed', ended);
+  }
+  return [...seen.values()].filter((read) => read.end !== undefined).sort((a, b) => a.start - b.start);
+}
+
+/** Waves of reads: a read that began after one of the wave before it had ended may have waited for it. */
+function wavesOf(reads) {
+  const waves = [];
+  let firstEnd = Infinity;
+  for (const read of reads) {
+    if (!waves.length || read.start >= firstEnd) {
+      waves.push([]);
+      firstEnd = Infinity;
+    }
+    waves.at(-1).push(read);
+    firstEnd = Math.min(firstEnd, read.end);
+  }
+  return waves;
+}
+
+const dropped = new Set(['host', 'content-length', 'connection', 'origin', 'referer']);
+async function replay(waves) {
+  const started = performance.now();
+  for (const wave of waves) {
+    await Promise.all(
+      wave.map(async ({ method, url, headers, body }) => {
+        const sent = Object.fromEntries(Object.entries(headers).filter(([key]) => !dropped.has(key.toLowerCase())));
+        const response = await fetch(url, { method, headers: sent, body: body ?? undefined, signal: AbortSignal.timeout(60_000) });
+        await response.arrayBuffer();
+        if (!response.ok) throw new Error(`${method} ${url}: ${response.status}`);
+      })
+    );
+  }
+  return performance.now() - started;
+}
+
+const engines = [];
+try {
+  if (wanted.includes('chromium') || wanted.includes('webkit')) engines.push(await openChromium(backendUrl));
+  if (wanted.includes('webkit')) engines.push(await openWebKit());
+  for (const engine of engines) await engine.signIn(baseUrl, login, password);
+  const chromium = engines[0];
+
+  for (const screen of screens) {
+    screen.reads = await recordReads(chromium, screen);
+    screen.waves = wavesOf(screen.reads);
+    await replay(screen.waves); // warms the connections up, not counted
+  }
+
+  // Each figure with the load average when it was taken.
+  const figures = {};
+  const keep = (key, time) => (figures[key] ??= []).push({ time, load: loadavg()[0] });
+  for (let run = 0; run < runs; run += 1) {
+    for (const screen of screens) {
+      keep(`${screen.name}|reads`, await replay(screen.waves));
+      for (const engine of engines) {
+        if (!wanted.includes(engine.name === 'Chromium' ? 'chromium' : 'webkit')) continue;
+        keep(`${screen.name}|${engine.name}`, await engine.navigationUntil(`${baseUrl}${screen.path}`, screen.ready, screen.arg));
+      }
+    }
+  }
+
+  const shown = (key) => {
+    const list = figures[key];
+    if (!list) return null;
+    return { time: median(list.map((f) => f.time)), load: median(list.map((f) => f.load)) };
+  };
+  const cell = (f) => (f ? `${ms(f.time)} (load ${f.load.toFixed(1)})` : '-');
+  const ratio = (a, b) => (a && b && b.time > 0 ? `${(a.time / b.time).toFixed(2)}x` : '-');
+  const names = engines.map((e) => e.name).filter((n) => wanted.includes(n === 'Chromium' ? 'chromium' : 'webkit'));
+  console.log(`large fixture school; ${runs} runs, medians; ${cpus().length} CPUs; load = 1-minute load average when the figure was taken`);
+  console.log(
+    ['screen', 'its reads through the gateway', ...names.map((n) => `${n} to ready`), ...names.map((n) => `${n} / reads`),
+      ...(names.length === 2 ? [`${names[1]} / ${names[0]}`] : [])].join(' | ')
+  );
+  for (const screen of screens) {
+    const reads = screen.reads.length ? shown(`${screen.name}|reads`) : null;
+    const times = names.map((n) => shown(`${screen.name}|${n}`));
+    const requests = `${screen.reads.length} request${screen.reads.length === 1 ? '' : 's'} in ${screen.waves.length} step${screen.waves.length === 1 ? '' : 's'}`;
+    console.log(
+      [screen.name, `${cell(reads)}, ${requests}`, ...times.map(cell), ...times.map((t) => ratio(t, reads)),
+        ...(times.length === 2 ? [ratio(times[1], times[0])] : [])].join(' | ')
+    );
+  }
+} finally {
+  for (const engine of engines) await engine.close();
+}
