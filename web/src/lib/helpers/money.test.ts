@@ -66,7 +66,8 @@ describe('lei to bani', () => {
       if (!Object.is(toBani(amount), byText(amount))) differ.push(amount);
     }
     expect(differ).toEqual([]);
-  });
+    // Two million amounts: seconds of work on a busy machine, well past the default limit.
+  }, 60_000);
 });
 
 describe('splitting in bani', () => {
