@@ -31,3 +31,215 @@ BEGIN
    WHERE ps.school_id = p_school_id AND ps.deleted_at IS NULL AND ps.status <> 'cancelled';
 END
 $function$;
+
+-- The report pages' figures. Each runs with the caller's rights: the row rules of
+-- every table read decide what it counts, so another school's rows count for
+-- nothing. Today is the user's calendar day, given by the page (the server's
+-- clock may keep another time zone); without it, Bucharest's. Money is summed
+-- exactly. A period bound left out is open.
+
+-- The months a chart shows: those of the period, or the last p_months up to the
+-- current one where the period leaves its start (or end) open. Each month by
+-- its first day; none when the period ends before it starts.
+CREATE OR REPLACE FUNCTION public.report_months(p_today date, p_months integer, p_from date, p_to date)
+ RETURNS TABLE(month date, range_from date, range_to date)
+ LANGUAGE sql
+ IMMUTABLE SECURITY INVOKER
+ SET search_path TO 'public', 'pg_temp'
+AS $function$
+  WITH edges AS (
+    SELECT coalesce(date_trunc('month', p_from), date_trunc('month', p_today) - make_interval(months => greatest(p_months, 1) - 1))::date AS first_month,
+           coalesce(date_trunc('month', p_to), date_trunc('month', p_today))::date AS last_month
+  )
+  SELECT m::date, coalesce(p_from, e.first_month), coalesce(p_to, (e.last_month + interval '1 month')::date - 1)
+    FROM edges e, generate_series(e.first_month, e.last_month, interval '1 month') AS m
+   ORDER BY 1
+$function$;
+
+-- The overview's cards: students (counts of today), the money received and
+-- invoiced in the period and in the year so far, and the invoices paid in full
+-- (their live, not cancelled instalments' paid amounts reach the total; an
+-- invoice without such instalments is not paid). Archived students leave the
+-- counts of students, not the school's money.
+CREATE OR REPLACE FUNCTION public.report_overview_figures(p_school_id uuid, p_today date, p_from date DEFAULT NULL, p_to date DEFAULT NULL)
+ RETURNS TABLE(total_students integer, students_before_month integer, active_students integer, students_trend double precision,
+               revenue_this_year numeric, revenue_in_period numeric, invoiced_in_period numeric, invoiced_this_year numeric,
+               invoice_count integer, paid_invoice_count integer, completion_rate double precision)
+ LANGUAGE sql
+ STABLE SECURITY INVOKER
+ SET search_path TO 'public', 'pg_temp'
+AS $function$
+  WITH day AS (
+    SELECT coalesce(p_today, public.local_today()) AS today
+  ), anchors AS (
+    SELECT today, date_trunc('year', today)::date AS first_of_year,
+           (date_trunc('month', today)::date)::timestamp AT TIME ZONE 'Europe/Bucharest' AS month_start
+      FROM day
+  ), students AS (
+    SELECT count(*)::integer AS total,
+           (count(*) FILTER (WHERE s.created_at < a.month_start))::integer AS before_month,
+           (count(*) FILTER (WHERE s.status = 'active'))::integer AS active
+      FROM anchors a
+      LEFT JOIN public.students s ON s.school_id = p_school_id AND s.deleted_at IS NULL
+  ), money_in AS (
+    SELECT coalesce(sum(p.amount) FILTER (WHERE p.payment_date BETWEEN a.first_of_year AND a.today), 0) AS this_year,
+           coalesce(sum(p.amount) FILTER (WHERE (p_from IS NULL OR p.payment_date >= p_from)
+                                            AND (p_to IS NULL OR p.payment_date <= p_to)), 0) AS in_period
+      FROM anchors a
+      LEFT JOIN public.payments p ON p.school_id = p_school_id AND p.deleted_at IS NULL AND p.voided_at IS NULL
+  ), invoices AS (
+    SELECT coalesce(sum(i.total_price) FILTER (WHERE (p_from IS NULL OR i.invoice_date >= p_from)
+                                                 AND (p_to IS NULL OR i.invoice_date <= p_to)), 0) AS in_period,
+           coalesce(sum(i.total_price) FILTER (WHERE i.invoice_date BETWEEN a.first_of_year AND a.today), 0) AS this_year,
+           count(i.id)::integer AS total,
+           (count(i.id) FILTER (WHERE plan.live > 0 AND plan.paid >= i.total_price))::integer AS paid
+      FROM anchors a
+      LEFT JOIN public.student_invoices i ON i.school_id = p_school_id AND i.deleted_at IS NULL
+      LEFT JOIN LATERAL (
+             SELECT count(*) AS live, coalesce(sum(ps.paid_amount), 0) AS paid
+               FROM public.payment_schedule ps
+              WHERE ps.student_invoice_id = i.id AND ps.deleted_at IS NULL AND ps.status IS DISTINCT FROM 'cancelled') plan ON true
+  )
+  SELECT st.total, st.before_month, st.active,
+         CASE WHEN st.before_month = 0 THEN 0 ELSE (st.total - st.before_month)::double precision / st.before_month * 100 END,
+         m.this_year, m.in_period, inv.in_period, inv.this_year, inv.total, inv.paid,
+         CASE WHEN inv.total = 0 THEN 0 ELSE inv.paid::double precision / inv.total * 100 END
+    FROM students st, money_in m, invoices inv
+$function$;
+
+-- Enrolments of live students per month of the period (or of the last p_months).
+CREATE OR REPLACE FUNCTION public.report_monthly_enrollments(p_school_id uuid, p_today date, p_months integer,
+                                                             p_from date DEFAULT NULL, p_to date DEFAULT NULL)
+ RETURNS TABLE(month date, enrollments integer)
+ LANGUAGE sql
+ STABLE SECURITY INVOKER
+ SET search_path TO 'public', 'pg_temp'
+AS $function$
+  WITH months AS (
+    SELECT * FROM public.report_months(coalesce(p_today, public.local_today()), p_months, p_from, p_to)
+  ), counted AS (
+    SELECT date_trunc('month', e.enrollment_date)::date AS month, count(*)::integer AS n
+      FROM public.student_enrollments e
+      JOIN public.students s ON s.id = e.student_id AND s.deleted_at IS NULL
+     WHERE e.school_id = p_school_id AND e.deleted_at IS NULL
+       AND e.enrollment_date BETWEEN (SELECT min(range_from) FROM months) AND (SELECT min(range_to) FROM months)
+     GROUP BY 1
+  )
+  SELECT m.month, coalesce(c.n, 0) FROM months m LEFT JOIN counted c USING (month) ORDER BY m.month
+$function$;
+
+-- Money received per month of the period (or of the last p_months).
+CREATE OR REPLACE FUNCTION public.report_monthly_revenue(p_school_id uuid, p_today date, p_months integer,
+                                                         p_from date DEFAULT NULL, p_to date DEFAULT NULL)
+ RETURNS TABLE(month date, revenue numeric)
+ LANGUAGE sql
+ STABLE SECURITY INVOKER
+ SET search_path TO 'public', 'pg_temp'
+AS $function$
+  WITH months AS (
+    SELECT * FROM public.report_months(coalesce(p_today, public.local_today()), p_months, p_from, p_to)
+  ), summed AS (
+    SELECT date_trunc('month', p.payment_date)::date AS month, sum(p.amount) AS total
+      FROM public.payments p
+     WHERE p.school_id = p_school_id AND p.deleted_at IS NULL AND p.voided_at IS NULL
+       AND p.payment_date BETWEEN (SELECT min(range_from) FROM months) AND (SELECT min(range_to) FROM months)
+     GROUP BY 1
+  )
+  SELECT m.month, coalesce(s.total, 0) FROM months m LEFT JOIN summed s USING (month) ORDER BY m.month
+$function$;
+
+-- Live students' enrolments per category, most first; a tie goes to the category
+-- enrolled first (in the order of the enrolments' ids). The label is the code,
+-- with the name added where another category of the list has the same code.
+CREATE OR REPLACE FUNCTION public.report_enrollments_by_category(p_school_id uuid)
+ RETURNS TABLE(category_id uuid, code text, name text, label text, enrollments integer)
+ LANGUAGE sql
+ STABLE SECURITY INVOKER
+ SET search_path TO 'public', 'pg_temp'
+AS $function$
+  WITH grouped AS (
+    SELECT c.id, c.code, coalesce(nullif(c.name, ''), c.code) AS name, count(*)::integer AS n,
+           min(e.id::text COLLATE "C") AS first_seen
+      FROM public.student_enrollments e
+      JOIN public.students s ON s.id = e.student_id AND s.deleted_at IS NULL
+      JOIN public.categories c ON c.id = e.category_id
+     WHERE e.school_id = p_school_id AND e.deleted_at IS NULL
+     GROUP BY c.id, c.code, c.name
+  )
+  SELECT g.id, g.code, g.name,
+         CASE WHEN count(*) OVER (PARTITION BY g.code) > 1 AND g.name <> g.code THEN g.code || ' (' || g.name || ')' ELSE g.code END,
+         g.n
+    FROM grouped g
+   ORDER BY g.n DESC, g.first_seen
+$function$;
+
+-- The students report: one row per live student with an enrolment within the
+-- filters (enrolment date, status, category; a name containing the search text,
+-- whose % and _ match as in any ILIKE), from the first such enrolment made: its
+-- category's hours against the student's lessons, and all his invoices and valid
+-- payments.
+CREATE OR REPLACE FUNCTION public.report_student_progress(p_school_id uuid, p_from date DEFAULT NULL, p_to date DEFAULT NULL,
+                                                          p_status text DEFAULT NULL, p_category uuid DEFAULT NULL,
+                                                          p_search text DEFAULT NULL)
+ RETURNS TABLE(id uuid, name text, category text, category_id uuid, category_name text, enrollment_date date, status text,
+               theory_progress double precision, theory_hours text, practical_progress double precision, practical_hours text,
+               total_invoiced numeric, total_paid numeric)
+ LANGUAGE sql
+ STABLE SECURITY INVOKER
+ SET search_path TO 'public', 'pg_temp'
+AS $function$
+  SELECT s.id,
+         coalesce(s.first_name, '') || ' ' || coalesce(s.last_name, ''),
+         coalesce(nullif(c.code, ''), 'N/A'),
+         e.category_id,
+         coalesce(nullif(c.name, ''), nullif(c.code, ''), 'N/A'),
+         e.enrollment_date,
+         coalesce(nullif(e.status, ''), 'N/A'),
+         CASE WHEN coalesce(c.theory_hours, 0) > 0 THEN l.theory::double precision / c.theory_hours * 100 ELSE 0 END,
+         trim_scale(round(l.theory, 2))::text || '/' || coalesce(c.theory_hours, 0)::text,
+         CASE WHEN coalesce(c.practical_hours, 0) > 0 THEN l.practical::double precision / c.practical_hours * 100 ELSE 0 END,
+         trim_scale(round(l.practical, 2))::text || '/' || coalesce(c.practical_hours, 0)::text,
+         inv.total,
+         paid.total
+    FROM public.students s
+    CROSS JOIN LATERAL (
+          SELECT x.category_id, x.enrollment_date, x.status
+            FROM public.student_enrollments x
+           WHERE x.student_id = s.id AND x.deleted_at IS NULL
+             AND (p_from IS NULL OR x.enrollment_date >= p_from)
+             AND (p_to IS NULL OR x.enrollment_date <= p_to)
+             AND (nullif(p_status, '') IS NULL OR x.status = p_status)
+             AND (p_category IS NULL OR x.category_id = p_category)
+           ORDER BY x.created_at, x.id
+           LIMIT 1) e
+    LEFT JOIN public.categories c ON c.id = e.category_id
+    CROSS JOIN LATERAL (
+          SELECT coalesce(sum(ls.duration_hours) FILTER (WHERE ls.lesson_type = 'theory'), 0) AS theory,
+                 coalesce(sum(ls.duration_hours) FILTER (WHERE ls.lesson_type = 'practical'), 0) AS practical
+            FROM public.lessons ls
+           WHERE ls.student_id = s.id AND ls.deleted_at IS NULL) l
+    CROSS JOIN LATERAL (
+          SELECT coalesce(sum(i.total_price), 0) AS total
+            FROM public.student_invoices i
+           WHERE i.student_id = s.id AND i.deleted_at IS NULL) inv
+    CROSS JOIN LATERAL (
+          SELECT coalesce(sum(p.amount), 0) AS total
+            FROM public.payments p
+           WHERE p.student_id = s.id AND p.school_id = p_school_id AND p.deleted_at IS NULL AND p.voided_at IS NULL) paid
+   WHERE s.school_id = p_school_id AND s.deleted_at IS NULL
+     AND (nullif(p_search, '') IS NULL OR s.first_name ILIKE '%' || p_search || '%' OR s.last_name ILIKE '%' || p_search || '%')
+   ORDER BY s.id
+$function$;
+
+REVOKE EXECUTE ON FUNCTION public.report_months(date, integer, date, date),
+  public.report_overview_figures(uuid, date, date, date),
+  public.report_monthly_enrollments(uuid, date, integer, date, date),
+  public.report_monthly_revenue(uuid, date, integer, date, date),
+  public.report_enrollments_by_category(uuid),
+  public.report_student_progress(uuid, date, date, text, uuid, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.report_months(date, integer, date, date),
+  public.report_overview_figures(uuid, date, date, date),
+  public.report_monthly_enrollments(uuid, date, integer, date, date),
+  public.report_monthly_revenue(uuid, date, integer, date, date),
+  public.report_enrollments_by_category(uuid),
+  public.report_student_progress(uuid, date, date, text, uuid, text) TO authenticated, service_role;

@@ -4,29 +4,20 @@
 // payments stay in every money figure, as money the school did invoice and receive.
 import { backendClient } from '$lib/session/backendClient';
 import { exportToCSV } from '$lib/helpers/csv';
-import { addDaysISO } from '$lib/helpers/dates';
+import { addDaysISO, parseCalendarDate } from '$lib/helpers/dates';
 import { fetchAllRows, type QueryRefinement } from './schoolRows';
 import { fetchAllPayments } from './payments';
 import {
   assignedStudentCount,
-  buildMonthBuckets,
   calendarAnchors,
-  completionRate,
   documentAlertCount,
-  enrollmentsByCategory,
   expiryColumns,
   expiryStatus,
-  inPeriod,
   instructorActivity,
-  monthPoints,
   openInstallmentRows,
-  paidByStudent,
-  quotedFilterValue,
   revenueByCategory,
   revenueByPaymentMethod,
   studentName,
-  studentProgressRows,
-  studentsTrend,
   sumInBani,
   type CategoryCount,
   type CategoryRevenue,
@@ -37,7 +28,6 @@ import {
   type InstructorRow,
   type MonthPoint,
   type Period,
-  type ProgressSourceStudent,
   type StudentProgressRow
 } from './reportFigures';
 
@@ -68,65 +58,67 @@ export interface DashboardStats {
   completionRate: number;
 }
 
-/** The lowest and highest of two date bounds, where a missing bound is open. */
-function union(a: Period, b: Period): Period {
+/** A procedure's rows; throws the backend's error. */
+async function callReport<T>(name: string, args: Record<string, unknown>): Promise<T[]> {
+  const { data, error } = await backendClient.rpc(name, args);
+  if (error) throw error;
+  return (Array.isArray(data) ? data : data ? [data] : []) as T[];
+}
+
+/** A period's bounds as the procedures take them: an empty bound is open. */
+const periodArgs = (period: Period) => ({ p_from: period.from || null, p_to: period.to || null });
+
+export async function getDashboardStats(schoolId: string, period: Period = {}): Promise<DashboardStats> {
+  const [row] = await callReport<{
+    total_students: number;
+    active_students: number;
+    students_trend: number;
+    revenue_this_year: number | string;
+    revenue_in_period: number | string;
+    invoiced_in_period: number | string;
+    invoiced_this_year: number | string;
+    completion_rate: number;
+  }>('report_overview_figures', { p_school_id: schoolId, p_today: calendarAnchors().today, ...periodArgs(period) });
+  if (!row) throw new Error('Cifrele raportului nu au putut fi citite.');
   return {
-    from: a.from && b.from ? (a.from < b.from ? a.from : b.from) : null,
-    to: a.to && b.to ? (a.to > b.to ? a.to : b.to) : null
+    totalStudents: Number(row.total_students),
+    studentsTrend: Number(row.students_trend),
+    activeStudents: Number(row.active_students),
+    totalRevenue: Number(row.revenue_this_year),
+    revenueInPeriod: Number(row.revenue_in_period),
+    invoicedInPeriod: Number(row.invoiced_in_period),
+    invoicedThisYear: Number(row.invoiced_this_year),
+    completionRate: Number(row.completion_rate)
   };
 }
 
-export async function getDashboardStats(schoolId: string, period: Period = {}): Promise<DashboardStats> {
-  const { today, firstOfMonth, firstOfYear } = calendarAnchors();
-  const yearToDate: Period = { from: firstOfYear, to: today };
-  // One read of invoices (all of them: the completion rate needs every one) and one of the
-  // payments covering both the year so far and the period; the figures are cut from them.
-  const [total, baseline, active, invoices, payments] = await Promise.all([
-    countRows('students', schoolId),
-    countRows('students', schoolId, (q) => q.lt('created_at', new Date(`${firstOfMonth}T00:00:00`).toISOString())),
-    countRows('students', schoolId, (q) => q.eq('status', 'active')),
-    fetchAllRows<{ invoice_date: string; total_price: number; payment_schedule: Array<{ paid_amount: number; status: string }> }>(
-      'student_invoices',
-      schoolId,
-      'id, invoice_date, total_price, payment_schedule(paid_amount, status)',
-      (q) => q.is('payment_schedule.deleted_at', null)
-    ),
-    fetchAllPayments<{ amount: number; payment_date: string }>(schoolId, 'id, amount, payment_date', union(yearToDate, period))
-  ]);
-  return {
-    totalStudents: total,
-    studentsTrend: studentsTrend(total, baseline),
-    activeStudents: active,
-    totalRevenue: sumInBani(payments.filter((p) => inPeriod(p.payment_date, yearToDate)), (p) => p.amount),
-    revenueInPeriod: sumInBani(payments.filter((p) => inPeriod(p.payment_date, period)), (p) => p.amount),
-    invoicedInPeriod: sumInBani(invoices.filter((i) => inPeriod(i.invoice_date, period)), (i) => i.total_price),
-    invoicedThisYear: sumInBani(invoices.filter((i) => inPeriod(i.invoice_date, yearToDate)), (i) => i.total_price),
-    completionRate: completionRate(invoices)
-  };
+const monthLabel = new Intl.DateTimeFormat('ro-RO', { month: 'short', year: 'numeric', timeZone: 'UTC' });
+
+/** A month given by its first day, as the charts name it ("ian. 2026"). */
+export function monthName(firstDay: string): string {
+  const date = parseCalendarDate(firstDay);
+  return date ? monthLabel.format(new Date(Date.UTC(date.year, date.month - 1, 1))) : firstDay;
+}
+
+/** One point per month of the period (or of the last N months up to the current one). */
+async function monthlySeries(name: string, column: string, schoolId: string, months: number, period: Period): Promise<MonthPoint[]> {
+  const rows = await callReport<Record<string, number | string>>(name, {
+    p_school_id: schoolId,
+    p_today: calendarAnchors().today,
+    p_months: months,
+    ...periodArgs(period)
+  });
+  return rows.map((row) => ({ label: monthName(String(row.month)), value: Number(row[column]) }));
 }
 
 /** Enrolments per month of the period (or of the last N months). */
-export async function getMonthlyEnrollments(schoolId: string, months = 6, period: Period = {}): Promise<MonthPoint[]> {
-  const { buckets, rangeFrom, rangeTo } = buildMonthBuckets(months, period);
-  if (buckets.length === 0) return [];
-  const rows = await fetchAllRows<{ enrollment_date: string }>(
-    'student_enrollments',
-    schoolId,
-    `id, enrollment_date, ${liveStudent}`,
-    (q) => onlyLiveStudents(q).gte('enrollment_date', rangeFrom).lte('enrollment_date', rangeTo)
-  );
-  return monthPoints(buckets, rows, (row) => row.enrollment_date);
+export function getMonthlyEnrollments(schoolId: string, months = 6, period: Period = {}): Promise<MonthPoint[]> {
+  return monthlySeries('report_monthly_enrollments', 'enrollments', schoolId, months, period);
 }
 
-/** Money received per month of the period (or of the last N months), summed in bani. */
-export async function getMonthlyRevenue(schoolId: string, months = 12, period: Period = {}): Promise<MonthPoint[]> {
-  const { buckets, rangeFrom, rangeTo } = buildMonthBuckets(months, period);
-  if (buckets.length === 0) return [];
-  const rows = await fetchAllPayments<{ amount: number; payment_date: string }>(schoolId, 'id, amount, payment_date', {
-    from: rangeFrom,
-    to: rangeTo
-  });
-  return monthPoints(buckets, rows, (row) => row.payment_date, (row) => Number(row.amount));
+/** Money received per month of the period (or of the last N months), summed exactly. */
+export function getMonthlyRevenue(schoolId: string, months = 12, period: Period = {}): Promise<MonthPoint[]> {
+  return monthlySeries('report_monthly_revenue', 'revenue', schoolId, months, period);
 }
 
 export interface SchoolPaymentTotals {
@@ -173,13 +165,11 @@ export async function getPaymentStatusCounts(schoolId: string): Promise<{ paid: 
 }
 
 export async function getEnrollmentsByCategory(schoolId: string): Promise<CategoryCount[]> {
-  const rows = await fetchAllRows<{ category_id: string; category: { code: string; name: string } | null }>(
-    'student_enrollments',
-    schoolId,
-    `id, category_id, category:categories(code, name), ${liveStudent}`,
-    (q) => onlyLiveStudents(q).not('category_id', 'is', null)
+  const rows = await callReport<{ category_id: string; code: string; name: string; label: string; enrollments: number }>(
+    'report_enrollments_by_category',
+    { p_school_id: schoolId }
   );
-  return enrollmentsByCategory(rows);
+  return rows.map((row) => ({ id: row.category_id, code: row.code, name: row.name, label: row.label, count: Number(row.enrollments) }));
 }
 
 export interface StudentReportFilters {
@@ -191,35 +181,43 @@ export interface StudentReportFilters {
 }
 
 export async function getStudentProgressReport(schoolId: string, filters: StudentReportFilters = {}): Promise<StudentProgressRow[]> {
-  const students = await fetchAllRows<ProgressSourceStudent>(
-    'students',
-    schoolId,
-    'id, first_name, last_name, student_invoices(total_price), lessons!lessons_student_id_fkey(duration_hours, lesson_type), ' +
-      'student_enrollments!inner(enrollment_date, status, category_id, category:categories(code, name, theory_hours, practical_hours))',
-    (q) => {
-      let query = q
-        .is('student_invoices.deleted_at', null)
-        .is('lessons.deleted_at', null)
-        .is('student_enrollments.deleted_at', null);
-      if (filters.dateFrom) query = query.gte('student_enrollments.enrollment_date', filters.dateFrom);
-      if (filters.dateTo) query = query.lte('student_enrollments.enrollment_date', filters.dateTo);
-      if (filters.status) query = query.eq('student_enrollments.status', filters.status);
-      if (filters.category) query = query.eq('student_enrollments.category_id', filters.category);
-      const search = filters.search?.trim();
-      if (search) {
-        const value = quotedFilterValue(`%${search}%`);
-        query = query.or(`first_name.ilike.${value},last_name.ilike.${value}`);
-      }
-      return query;
-    }
-  );
-  const payments =
-    students.length === 0
-      ? []
-      : await fetchAllPayments<{ student_id: string; amount: number }>(schoolId, 'id, amount, student_id', {
-          studentIds: students.map((s) => s.id)
-        });
-  return studentProgressRows(students, paidByStudent(payments));
+  const rows = await callReport<{
+    id: string;
+    name: string;
+    category: string;
+    category_id: string | null;
+    category_name: string;
+    enrollment_date: string | null;
+    status: string;
+    theory_progress: number;
+    theory_hours: string;
+    practical_progress: number;
+    practical_hours: string;
+    total_invoiced: number | string;
+    total_paid: number | string;
+  }>('report_student_progress', {
+    p_school_id: schoolId,
+    p_from: filters.dateFrom || null,
+    p_to: filters.dateTo || null,
+    p_status: filters.status || null,
+    p_category: filters.category || null,
+    p_search: filters.search?.trim() || null
+  });
+  return rows.map((row) => ({
+    id: row.id,
+    name: row.name,
+    category: row.category,
+    categoryId: row.category_id,
+    categoryName: row.category_name,
+    enrollmentDate: row.enrollment_date,
+    status: row.status,
+    theoryProgress: Number(row.theory_progress),
+    theoryHours: row.theory_hours,
+    practicalProgress: Number(row.practical_progress),
+    practicalHours: row.practical_hours,
+    totalInvoiced: Number(row.total_invoiced),
+    totalPaid: Number(row.total_paid)
+  }));
 }
 
 const installmentColumns =
