@@ -76,9 +76,9 @@ AS $function$
            (date_trunc('month', today)::date)::timestamp AT TIME ZONE 'Europe/Bucharest' AS month_start
       FROM day
   ), students AS (
-    SELECT count(*)::integer AS total,
-           (count(*) FILTER (WHERE s.created_at < a.month_start))::integer AS before_month,
-           (count(*) FILTER (WHERE s.status = 'active'))::integer AS active
+    SELECT count(s.id)::integer AS total,
+           (count(s.id) FILTER (WHERE s.created_at < a.month_start))::integer AS before_month,
+           (count(s.id) FILTER (WHERE s.status = 'active'))::integer AS active
       FROM anchors a
       LEFT JOIN public.students s ON s.school_id = p_school_id AND s.deleted_at IS NULL
   ), money_in AS (

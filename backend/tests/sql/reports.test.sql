@@ -1,0 +1,130 @@
+-- The reports' figures on a small school worked out by hand, seen from
+-- 15.03.2026 with February as the period:
+--   Ana Pop: enrolled in B "Curs Complet" (January) and in B "Ore Suplimentare"
+--     (February); invoices of 2800 (paid in full, 840 + 1960) and 600 (200 paid);
+--     lessons of 20 + 10 theory hours, 1.5 practical hours and one without hours;
+--     a payment of 500 voided and an invoice of 700 deleted, which count nowhere.
+--   Dan Ene: enrolled in BE (February, withdrawn; again in March, active); an
+--     invoice of 1500 with nothing paid and one instalment cancelled.
+--   Eva Lungu: enrolled in A (no name, March, completed); an invoice of 99.99
+--     without enrolment, paid by card in March.
+--   Ion Rusu: archived; enrolled in B (February); an invoice of 10 paid in
+--     February: out of every count of students, in every sum of money.
+-- Another school's administrator sees none of it.
+BEGIN;
+SELECT tests.start(17);
+
+SELECT tests.school('Școala Rapoarte', 'admin@rapoarte.ro') AS school \gset
+SELECT tests.school('Școala Alta', 'admin@alta-rapoarte.ro') AS other \gset
+SELECT id AS actor FROM users WHERE school_id = :'school' \gset
+
+INSERT INTO categories (id, school_id, code, name, theory_hours, practical_hours) VALUES
+  ('00000000-0000-4000-8000-0000000000c1', :'school', 'B', 'Curs Complet', 24, 30),
+  ('00000000-0000-4000-8000-0000000000c2', :'school', 'B', 'Ore Suplimentare', 0, 10),
+  ('00000000-0000-4000-8000-0000000000c3', :'school', 'BE', 'Curs Remorcă', 0, 0),
+  ('00000000-0000-4000-8000-0000000000c4', :'school', 'A', '', 28, 30);
+
+INSERT INTO students (id, school_id, first_name, last_name, cnp, status, created_at, deleted_at) VALUES
+  ('00000000-0000-4000-8000-0000000000a1', :'school', 'Ana', 'Pop', '6010101123451', 'active', '2026-01-10 10:00+02', NULL),
+  ('00000000-0000-4000-8000-0000000000a2', :'school', 'Dan', 'Ene', '5010101123452', 'active', '2026-02-20 10:00+02', NULL),
+  ('00000000-0000-4000-8000-0000000000a3', :'school', 'Eva', 'Lungu', '6010101123453', 'completed', '2026-03-05 10:00+02', NULL),
+  ('00000000-0000-4000-8000-0000000000a4', :'school', 'Ion', 'Rusu', '5010101123454', 'active', '2026-01-05 10:00+02', now());
+
+INSERT INTO student_enrollments (id, school_id, student_id, category_id, enrollment_date, status, created_by, created_at) VALUES
+  ('00000000-0000-4000-8000-0000000000e1', :'school', '00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000c1', '2026-01-15', 'active', :'actor', '2026-01-15 10:00+02'),
+  ('00000000-0000-4000-8000-0000000000e2', :'school', '00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000c2', '2026-02-01', 'active', :'actor', '2026-02-01 10:00+02'),
+  ('00000000-0000-4000-8000-0000000000e3', :'school', '00000000-0000-4000-8000-0000000000a2', '00000000-0000-4000-8000-0000000000c3', '2026-02-20', 'withdrawn', :'actor', '2026-02-20 10:00+02'),
+  ('00000000-0000-4000-8000-0000000000e4', :'school', '00000000-0000-4000-8000-0000000000a3', '00000000-0000-4000-8000-0000000000c4', '2026-03-05', 'completed', :'actor', '2026-03-05 10:00+02'),
+  ('00000000-0000-4000-8000-0000000000e5', :'school', '00000000-0000-4000-8000-0000000000a4', '00000000-0000-4000-8000-0000000000c1', '2026-02-15', 'active', :'actor', '2026-02-15 10:00+02'),
+  ('00000000-0000-4000-8000-0000000000e6', :'school', '00000000-0000-4000-8000-0000000000a2', '00000000-0000-4000-8000-0000000000c3', '2026-03-01', 'active', :'actor', '2026-03-01 10:00+02');
+
+INSERT INTO lessons (school_id, student_id, enrollment_id, lesson_type, duration_hours) VALUES
+  (:'school', '00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000e1', 'theory', 20),
+  (:'school', '00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000e1', 'theory', 10),
+  (:'school', '00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000e1', 'practical', 1.5),
+  (:'school', '00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000e1', 'practical', NULL);
+
+INSERT INTO student_invoices (id, school_id, student_id, enrollment_id, invoice_number, invoice_date, base_price, total_price, created_by, deleted_at) VALUES
+  ('00000000-0000-4000-8000-0000000000f1', :'school', '00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000e1', 'R-1', '2026-01-15', 2800, 2800, :'actor', NULL),
+  ('00000000-0000-4000-8000-0000000000f2', :'school', '00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000e2', 'R-2', '2026-02-01', 600, 600, :'actor', NULL),
+  ('00000000-0000-4000-8000-0000000000f3', :'school', '00000000-0000-4000-8000-0000000000a2', '00000000-0000-4000-8000-0000000000e3', 'R-3', '2026-02-20', 1500, 1500, :'actor', NULL),
+  ('00000000-0000-4000-8000-0000000000f4', :'school', '00000000-0000-4000-8000-0000000000a3', NULL, 'R-4', '2026-02-21', 99.99, 99.99, :'actor', NULL),
+  ('00000000-0000-4000-8000-0000000000f5', :'school', '00000000-0000-4000-8000-0000000000a4', '00000000-0000-4000-8000-0000000000e5', 'R-5', '2026-02-15', 10, 10, :'actor', NULL),
+  ('00000000-0000-4000-8000-0000000000f6', :'school', '00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000e1', 'R-6', '2026-02-10', 700, 700, :'actor', now());
+
+INSERT INTO payment_schedule (school_id, student_invoice_id, installment_number, amount, paid_amount, due_date, status) VALUES
+  (:'school', '00000000-0000-4000-8000-0000000000f1', 1, 840, 840, '2026-01-15', 'paid'),
+  (:'school', '00000000-0000-4000-8000-0000000000f1', 2, 1960, 1960, '2026-02-15', 'paid'),
+  (:'school', '00000000-0000-4000-8000-0000000000f2', 1, 600, 200, '2026-02-01', 'pending'),
+  (:'school', '00000000-0000-4000-8000-0000000000f3', 1, 1000, 0, '2026-02-20', 'overdue'),
+  (:'school', '00000000-0000-4000-8000-0000000000f3', 2, 500, 0, '2026-03-20', 'cancelled'),
+  (:'school', '00000000-0000-4000-8000-0000000000f4', 1, 99.99, 99.99, '2026-02-21', 'paid'),
+  (:'school', '00000000-0000-4000-8000-0000000000f5', 1, 10, 10, '2026-02-15', 'paid'),
+  (:'school', '00000000-0000-4000-8000-0000000000f6', 1, 700, 700, '2026-02-10', 'paid');
+
+INSERT INTO payments (school_id, student_id, student_invoice_id, amount, payment_date, payment_method, receipt_number, voided_at) VALUES
+  (:'school', '00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000f1', 840, '2026-01-15', 'cash', 'C-1', NULL),
+  (:'school', '00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000f1', 1960, '2026-02-10', 'transfer', 'C-2', NULL),
+  (:'school', '00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000f2', 200, '2026-02-11', 'cash', 'C-3', NULL),
+  (:'school', '00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000f2', 500, '2026-02-12', 'cash', 'C-4', now()),
+  (:'school', '00000000-0000-4000-8000-0000000000a3', '00000000-0000-4000-8000-0000000000f4', 99.99, '2026-03-01', 'card', 'C-5', NULL),
+  (:'school', '00000000-0000-4000-8000-0000000000a4', '00000000-0000-4000-8000-0000000000f5', 10, '2026-02-15', 'cash', 'C-6', NULL);
+
+SELECT tests.act_as(tests.admin_of(:'school'));
+
+SELECT is((SELECT row(total_students, students_before_month, active_students, students_trend)::text
+             FROM report_overview_figures(:'school', '2026-03-15', '2026-02-01', '2026-02-28')),
+          '(3,2,2,50)', 'students: three live, two made before March (+50%), two active; the archived one nowhere');
+SELECT is((SELECT row(revenue_in_period, revenue_this_year, invoiced_in_period, invoiced_this_year)::text
+             FROM report_overview_figures(:'school', '2026-03-15', '2026-02-01', '2026-02-28')),
+          '(2170.00,3109.99,2209.99,5009.99)', 'money of February and of the year so far, the archived student''s included');
+SELECT is((SELECT row(invoice_count, paid_invoice_count, completion_rate)::text
+             FROM report_overview_figures(:'school', '2026-03-15', '2026-02-01', '2026-02-28')),
+          '(5,3,60)', 'paid in full: 2800, 99.99 and 10; not 600 with 200 paid nor 1500 whose cancelled part is unpaid');
+SELECT is((SELECT row(revenue_in_period, invoiced_in_period)::text FROM report_overview_figures(:'school', '2026-03-15', NULL, NULL)),
+          '(3109.99,5009.99)', 'a period open at both ends: all time');
+SELECT is((SELECT row(revenue_in_period, invoiced_in_period)::text FROM report_overview_figures(:'school', '2026-03-15', '2026-02-12', NULL)),
+          '(109.99,1609.99)', 'a period open at its end');
+
+SELECT is((SELECT array_agg(row(month, revenue)::text ORDER BY month) FROM report_monthly_revenue(:'school', '2026-03-15', 12, '2026-01-01', '2026-03-31')),
+          ARRAY['(2026-01-01,840.00)', '(2026-02-01,2170.00)', '(2026-03-01,99.99)'], 'money received per month of the period');
+SELECT is((SELECT array_agg(row(month, enrollments)::text ORDER BY month) FROM report_monthly_enrollments(:'school', '2026-03-15', 6, '2026-01-20', '2026-03-31')),
+          ARRAY['(2026-01-01,0)', '(2026-02-01,2)', '(2026-03-01,2)'], 'enrolments per month: from the period''s first day, the archived student''s left out');
+SELECT is((SELECT array_agg(month ORDER BY month) FROM report_monthly_enrollments(:'school', '2026-03-15', 6, NULL, NULL)),
+          ARRAY['2025-10-01', '2025-11-01', '2025-12-01', '2026-01-01', '2026-02-01', '2026-03-01']::date[], 'no period: the last six months up to today''s');
+SELECT is((SELECT array_agg(month ORDER BY month) FROM report_monthly_revenue(:'school', '2026-03-15', 12, NULL, '2025-12-31')),
+          ARRAY['2025-04-01', '2025-05-01', '2025-06-01', '2025-07-01', '2025-08-01', '2025-09-01', '2025-10-01', '2025-11-01', '2025-12-01']::date[],
+          'only an end: from twelve months before today''s month up to it');
+SELECT is((SELECT count(*)::integer FROM report_monthly_revenue(:'school', '2026-03-15', 12, '2026-04-01', '2026-03-31')), 0,
+          'a period that ends before it starts has no months');
+
+SELECT is((SELECT array_agg(row(label, name, enrollments)::text) FROM report_enrollments_by_category(:'school')),
+          ARRAY['(BE,"Curs Remorcă",2)', '("B (Curs Complet)","Curs Complet",1)', '("B (Ore Suplimentare)","Ore Suplimentare",1)', '(A,A,1)'],
+          'enrolments per category, most first, ties in the order enrolled; a repeated code is named');
+
+SELECT is((SELECT array_agg(row(name, category, category_name, enrollment_date, status, theory_progress, theory_hours,
+                                 practical_progress, practical_hours, total_invoiced, total_paid)::text)
+             FROM report_student_progress(:'school')),
+          ARRAY['("Ana Pop",B,"Curs Complet",2026-01-15,active,125,30/24,5,1.5/30,3400.00,3000.00)',
+                '("Dan Ene",BE,"Curs Remorcă",2026-02-20,withdrawn,0,0/0,0,0/0,1500.00,0)',
+                '("Eva Lungu",A,A,2026-03-05,completed,0,0/28,0,0/30,99.99,99.99)'],
+          'progress from the first enrolment made, hours not capped; every invoice and valid payment of the student');
+SELECT is((SELECT array_agg(row(name, category_name, status)::text) FROM report_student_progress(:'school', '2026-02-01', '2026-02-28')),
+          ARRAY['("Ana Pop","Ore Suplimentare",active)', '("Dan Ene","Curs Remorcă",withdrawn)'],
+          'an enrolment period picks the first enrolment within it');
+SELECT is((SELECT array_agg(row(name, status)::text) FROM report_student_progress(:'school', p_status => 'active', p_search => 'EN')),
+          ARRAY['("Dan Ene",active)'], 'status and a name''s part in any case');
+SELECT is((SELECT array_agg(name) FROM report_student_progress(:'school', p_category => '00000000-0000-4000-8000-0000000000c4', p_search => '')),
+          ARRAY['Eva Lungu'], 'one category; an empty search keeps everyone');
+
+SELECT tests.act_as(tests.admin_of(:'other'));
+SELECT is((SELECT row(total_students, revenue_in_period, invoiced_in_period, invoice_count)::text
+             FROM report_overview_figures(:'school', '2026-03-15', NULL, NULL)),
+          '(0,0,0,0)', 'another school''s administrator counts none of the school''s rows');
+SELECT is((SELECT (SELECT count(*) FROM report_student_progress(:'school')) + (SELECT count(*) FROM report_enrollments_by_category(:'school'))
+                + (SELECT sum(revenue) FROM report_monthly_revenue(:'school', '2026-03-15', 12, '2026-01-01', '2026-03-31'))
+                + (SELECT sum(enrollments) FROM report_monthly_enrollments(:'school', '2026-03-15', 12, '2026-01-01', '2026-03-31'))),
+          0::numeric, 'nor its students, enrolments, months of money or of enrolments');
+
+SELECT * FROM finish();
+ROLLBACK;
