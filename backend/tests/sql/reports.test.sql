@@ -12,7 +12,7 @@
 --     February: out of every count of students, in every sum of money.
 -- Another school's administrator sees none of it.
 BEGIN;
-SELECT tests.start(17);
+SELECT tests.start(23);
 
 SELECT tests.school('Școala Rapoarte', 'admin@rapoarte.ro') AS school \gset
 SELECT tests.school('Școala Alta', 'admin@alta-rapoarte.ro') AS other \gset
@@ -125,6 +125,36 @@ SELECT is((SELECT (SELECT count(*) FROM report_student_progress(:'school')) + (S
                 + (SELECT sum(revenue) FROM report_monthly_revenue(:'school', '2026-03-15', 12, '2026-01-01', '2026-03-31'))
                 + (SELECT sum(enrollments) FROM report_monthly_enrollments(:'school', '2026-03-15', 12, '2026-01-01', '2026-03-31'))),
           0::numeric, 'nor its students, enrolments, months of money or of enrolments');
+
+-- Paid in full, case by case: one invoice of a school of its own, with its
+-- instalments as [paid, amount, status].
+SELECT tests.act_as_owner();
+CREATE FUNCTION pg_temp.paid_in_full(p_case integer, p_total numeric, p_plan jsonb) RETURNS integer
+LANGUAGE plpgsql AS $$
+DECLARE
+  school uuid := tests.school('Școala Plăți ' || p_case, 'admin' || p_case || '@plati-rapoarte.ro');
+  actor uuid := (SELECT id FROM users WHERE school_id = school LIMIT 1);
+  student uuid;
+  invoice uuid;
+BEGIN
+  INSERT INTO students (school_id, first_name, last_name, cnp) VALUES (school, 'Ana', 'Pop', '6010101123451') RETURNING id INTO student;
+  INSERT INTO student_invoices (school_id, student_id, invoice_number, invoice_date, base_price, total_price, created_by)
+    VALUES (school, student, 'R-1', '2026-01-15', p_total, p_total, actor) RETURNING id INTO invoice;
+  INSERT INTO payment_schedule (school_id, student_invoice_id, installment_number, amount, paid_amount, due_date, status)
+    SELECT school, invoice, n, (i ->> 1)::numeric, (i ->> 0)::numeric, '2026-01-15', i ->> 2
+      FROM jsonb_array_elements(p_plan) WITH ORDINALITY AS plan(i, n);
+  RETURN (SELECT paid_invoice_count FROM report_overview_figures(school, '2026-03-15'));
+END
+$$;
+SELECT is(pg_temp.paid_in_full(n, total, plan::jsonb), expected, description)
+  FROM (VALUES
+    (1, 500, '[[0, 500, "cancelled"]]', 0, 'its only instalment cancelled: not paid'),
+    (2, 0, '[[0, 100, "pending"]]', 1, 'a total of 0 with an instalment unpaid: paid'),
+    (3, 0, '[]', 0, 'no instalments: not paid'),
+    (4, 1000.01, '[[500, 500, "paid"], [500.01, 500.01, "paid"]]', 1, 'paid to the ban'),
+    (5, 1000.01, '[[500, 500, "paid"], [500, 500.01, "pending"]]', 0, 'one ban short'),
+    (6, 1000, '[[900, 900, "paid"], [100, 100, "cancelled"]]', 0, 'money on a cancelled instalment does not count')
+  ) AS cases(n, total, plan, expected, description);
 
 SELECT * FROM finish();
 ROLLBACK;

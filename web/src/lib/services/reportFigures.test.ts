@@ -1,42 +1,24 @@
 import { describe, expect, it } from 'vitest';
 import {
   assignedStudentCount,
-  buildMonthBuckets,
-  completionRate,
   documentAlertCount,
-  enrollmentsByCategory,
   expiryStatus,
   instructorActivity,
-  isInvoiceFullyPaid,
   labelCategories,
-  monthPoints,
+  monthName,
   openInstallmentRows,
-  paidByStudent,
   quotedFilterValue,
   revenueByCategory,
-  revenueByPaymentMethod,
-  studentProgressRows,
-  studentsTrend
+  revenueByPaymentMethod
 } from './reportFigures';
 
-describe('month buckets', () => {
-  it('cover the months of a period and read exactly the period', () => {
-    const { buckets, rangeFrom, rangeTo } = buildMonthBuckets(6, { from: '2026-03-15', to: '2026-05-02' });
-    expect(buckets.map((b) => b.key)).toEqual(['2026-03', '2026-04', '2026-05']);
-    expect([rangeFrom, rangeTo]).toEqual(['2026-03-15', '2026-05-02']);
-    expect(buildMonthBuckets(6, { from: '2026-05-01', to: '2026-03-31' }).buckets).toEqual([]);
-  });
-
-  it('without a period end with the current month, from its first day to the last of the month', () => {
-    const six = buildMonthBuckets(6, {}, new Date(2026, 1, 10));
-    expect(six.buckets.map((b) => b.label)).toEqual(['sept. 2025', 'oct. 2025', 'nov. 2025', 'dec. 2025', 'ian. 2026', 'feb. 2026']);
-    expect([six.rangeFrom, six.rangeTo]).toEqual(['2025-09-01', '2026-02-28']);
-    const twelve = buildMonthBuckets(12, { to: '2026-12-31' }, new Date(2026, 11, 1));
-    expect([twelve.buckets[0].key, twelve.buckets.at(-1)?.key, twelve.buckets.length]).toEqual(['2026-01', '2026-12', 12]);
+describe('month names', () => {
+  it('name a month by its first day as the charts show it', () => {
+    expect(['2025-09-01', '2026-01-01', '2026-02-01'].map(monthName)).toEqual(['sept. 2025', 'ian. 2026', 'feb. 2026']);
   });
 });
 
-describe('labels, paid invoices, expiries', () => {
+describe('labels, expiries', () => {
   it('names a category only where its code repeats', () => {
     const items = [
       { id: '1', code: 'B', name: 'B' },
@@ -47,17 +29,6 @@ describe('labels, paid invoices, expiries', () => {
   });
 
   it.each([
-    ['only instalment cancelled', 500, [{ paid_amount: 0, status: 'cancelled' }], false],
-    ['total 0, one unpaid instalment of 0', 0, [{ paid_amount: 0, status: 'pending' }], true],
-    ['no instalments', 0, [], false],
-    ['paid to the ban', 1000.01, [{ paid_amount: 500, status: 'paid' }, { paid_amount: 500.01, status: 'paid' }], true],
-    ['one ban short', 1000.01, [{ paid_amount: 500, status: 'paid' }, { paid_amount: 500, status: 'pending' }], false],
-    ['money on a cancelled instalment does not count', 1000, [{ paid_amount: 900, status: 'paid' }, { paid_amount: 100, status: 'cancelled' }], false]
-  ] as const)('fully paid: %s', (_, total, rows, expected) => {
-    expect(isInvoiceFullyPaid(total, rows)).toBe(expected);
-  });
-
-  it.each([
     ['2026-05-10', 'expiring'],
     ['2026-05-09', 'expired'],
     ['2026-08-08', 'expiring'],
@@ -65,10 +36,6 @@ describe('labels, paid invoices, expiries', () => {
     [null, 'not_set']
   ] as const)('a paper expiring on %s is %s (today 2026-05-10)', (date, status) => {
     expect(expiryStatus(date, '2026-05-10')).toEqual({ status, expiryDate: date });
-  });
-
-  it('trend against a baseline of 0 is 0', () => {
-    expect([studentsTrend(5, 0), studentsTrend(12, 10)]).toEqual([0, 20]);
   });
 
   it('quotes a search text so that commas and parentheses are literal', () => {
@@ -96,8 +63,7 @@ describe('report figures of a small school', () => {
     { student_id: 'eva', amount: 99.99, payment_method: 'card', payment_date: '2026-03-01' }
   ];
 
-  it('computes completion, revenue per category and per method, monthly revenue', () => {
-    expect(completionRate(invoices)).toBe(50); // 2 of 4 paid in full
+  it('computes revenue per category and per method', () => {
     expect(revenueByCategory(invoices).map(({ label, revenue }) => [label, revenue])).toEqual([
       ['B (Curs Complet)', 2800],
       ['BE', 1500],
@@ -109,44 +75,6 @@ describe('report figures of a small school', () => {
       { method: 'transfer', amount: 1960 },
       { method: 'card', amount: 99.99 }
     ]);
-    const { buckets } = buildMonthBuckets(12, { from: '2026-01-01', to: '2026-03-31' });
-    expect(monthPoints(buckets, payments, (p) => p.payment_date, (p) => p.amount).map((p) => p.value)).toEqual([840, 2160, 99.99]);
-    expect(monthPoints(buckets, invoices, (i) => i.invoice_date).map((p) => p.value)).toEqual([1, 3, 0]);
-  });
-
-  it('counts enrolments per category, largest first, ties in order of appearance', () => {
-    const rows = [
-      { category_id: 'cBE', category: { code: 'BE', name: 'Curs Remorcă' } },
-      { category_id: 'cB', category: { code: 'B', name: 'Curs Complet' } },
-      { category_id: 'cB', category: { code: 'B', name: 'Curs Complet' } },
-      { category_id: 'cA', category: { code: 'A', name: '' } },
-      { category_id: 'gone', category: null },
-      { category_id: null, category: null }
-    ];
-    expect(enrollmentsByCategory(rows).map(({ label, count, name }) => [label, count, name])).toEqual([
-      ['B', 2, 'Curs Complet'],
-      ['BE', 1, 'Curs Remorcă'],
-      ['A', 1, 'A']
-    ]);
-  });
-
-  it('lists progress per student from the first enrolment, hours not capped', () => {
-    const rows = studentProgressRows(
-      [
-        { id: 'ana', first_name: 'Ana', last_name: 'Pop', student_invoices: [{ total_price: 2800 }, { total_price: 600 }],
-          lessons: [{ duration_hours: 20, lesson_type: 'theory' }, { duration_hours: 10, lesson_type: 'theory' },
-                    { duration_hours: 1.5, lesson_type: 'practical' }, { duration_hours: null, lesson_type: 'practical' }],
-          student_enrollments: [{ enrollment_date: '2026-01-15', status: 'active', category_id: 'cB',
-                                  category: { code: 'B', name: 'Curs Complet', theory_hours: 24, practical_hours: 30 } }] },
-        { id: 'dan', first_name: 'Dan', last_name: 'Ene', student_invoices: [], lessons: [],
-          student_enrollments: [{ enrollment_date: null, status: null, category_id: null, category: null }] }
-      ],
-      paidByStudent(payments)
-    );
-    expect(rows[0]).toMatchObject({ name: 'Ana Pop', category: 'B', theoryProgress: 125, theoryHours: '30/24', practicalProgress: 5,
-                                     practicalHours: '1.5/30', totalInvoiced: 3400, totalPaid: 3000 });
-    expect(rows[1]).toMatchObject({ category: 'N/A', categoryId: null, categoryName: 'N/A', status: 'N/A', theoryProgress: 0,
-                                     theoryHours: '0/0', totalInvoiced: 0, totalPaid: 0 });
   });
 
   it('keeps unpaid instalments with what is left and whole days late counted from UTC midnight', () => {

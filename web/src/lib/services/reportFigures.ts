@@ -1,6 +1,7 @@
-// The computations behind the reports, apart from the reads: month buckets, category labels,
-// fully paid invoices, expiry states and the grouping of rows into figures.
-import { addDaysISO, daysBetweenISO, isoFromUtcParts, parseCalendarDate, toISODate } from '$lib/helpers/dates';
+// The computations behind the reports the page still does itself: month names, category labels,
+// expiry states and the grouping of rows into the financial and instructors reports' figures.
+// The overview's and the students report's figures are worked out by the database.
+import { addDaysISO, daysBetweenISO, parseCalendarDate, toISODate } from '$lib/helpers/dates';
 import { fromBani, toBani } from '$lib/helpers/money';
 
 export interface Period {
@@ -13,55 +14,12 @@ export interface MonthPoint {
   value: number;
 }
 
-export interface MonthBuckets {
-  /** YYYY-MM keys in order, with their labels. */
-  buckets: Array<{ key: string; label: string }>;
-  /** The dates read, inclusive. */
-  rangeFrom: string;
-  rangeTo: string;
-}
-
 const monthLabel = new Intl.DateTimeFormat('ro-RO', { month: 'short', year: 'numeric', timeZone: 'UTC' });
-const pad2 = (n: number) => String(n).padStart(2, '0');
 
-/** Month buckets of a period, or of the last N months up to the current one. */
-export function buildMonthBuckets(months: number, period: Period = {}, now: Date = new Date()): MonthBuckets {
-  const from = period.from ? parseCalendarDate(period.from) : null;
-  const to = period.to ? parseCalendarDate(period.to) : null;
-  const current = { year: now.getFullYear(), month: now.getMonth() + 1 };
-  const startIndex = from ? from.year * 12 + from.month - 1 : current.year * 12 + current.month - 1 - (months - 1);
-  const endIndex = to ? to.year * 12 + to.month - 1 : current.year * 12 + current.month - 1;
-  const buckets: MonthBuckets['buckets'] = [];
-  for (let index = startIndex; index <= endIndex; index += 1) {
-    const year = Math.floor(index / 12);
-    const month = (index % 12) + 1;
-    buckets.push({ key: `${year}-${pad2(month)}`, label: monthLabel.format(new Date(Date.UTC(year, month - 1, 1))) });
-  }
-  const startYear = Math.floor(startIndex / 12);
-  const endYear = Math.floor(endIndex / 12);
-  return {
-    buckets,
-    rangeFrom: period.from || isoFromUtcParts(startYear, (startIndex % 12) + 1, 1),
-    rangeTo: period.to || isoFromUtcParts(endYear, (endIndex % 12) + 2, 0)
-  };
-}
-
-/** One point per bucket: the sum (in bani) or the count of the rows falling in its month. */
-export function monthPoints<T>(
-  buckets: MonthBuckets['buckets'],
-  rows: readonly T[],
-  dateOf: (row: T) => string | null | undefined,
-  valueOf?: (row: T) => number
-): MonthPoint[] {
-  const totals = new Map<string, number>();
-  for (const row of rows) {
-    const key = (dateOf(row) ?? '').slice(0, 7);
-    totals.set(key, (totals.get(key) ?? 0) + (valueOf ? toBani(valueOf(row)) : 1));
-  }
-  return buckets.map(({ key, label }) => {
-    const total = totals.get(key) ?? 0;
-    return { label, value: valueOf ? fromBani(total) : total };
-  });
+/** A month given by its first day (YYYY-MM-DD), as the charts name it ("ian. 2026"). */
+export function monthName(firstDay: string): string {
+  const date = parseCalendarDate(firstDay);
+  return date ? monthLabel.format(new Date(Date.UTC(date.year, date.month - 1, 1))) : firstDay;
 }
 
 export interface CategoryItem {
@@ -77,31 +35,6 @@ export function labelCategories<T extends CategoryItem>(items: readonly T[]): Ar
     const label = clash && item.name && item.name !== item.code ? `${item.code} (${item.name})` : item.code;
     return { ...item, label };
   });
-}
-
-export interface PaidInstallment {
-  paid_amount?: number | string | null;
-  status?: string | null;
-}
-
-/** Paid in full: the non-cancelled instalments' paid amounts reach the total (none at all: not paid). */
-export function isInvoiceFullyPaid(totalPrice: number | string | null | undefined, installments: readonly PaidInstallment[]): boolean {
-  const live = installments.filter((row) => row.status !== 'cancelled');
-  if (live.length === 0) return false;
-  const paid = live.reduce((sum, row) => sum + toBani(Number(row.paid_amount ?? 0)), 0);
-  return paid >= toBani(Number(totalPrice ?? 0));
-}
-
-/** Percent of the invoices paid in full; 0 without invoices. */
-export function completionRate(invoices: ReadonlyArray<{ total_price: number | string; payment_schedule?: PaidInstallment[] | null }>): number {
-  if (invoices.length === 0) return 0;
-  const paid = invoices.filter((invoice) => isInvoiceFullyPaid(invoice.total_price, invoice.payment_schedule ?? [])).length;
-  return (paid / invoices.length) * 100;
-}
-
-/** (total − baseline) ÷ baseline in percent; 0 for a baseline of 0. */
-export function studentsTrend(total: number, baseline: number): number {
-  return baseline === 0 ? 0 : ((total - baseline) / baseline) * 100;
 }
 
 export type ExpiryState = 'valid' | 'expiring' | 'expired' | 'not_set';
@@ -124,15 +57,6 @@ export function expiryStatus(date: string | null | undefined, today: string, win
 /** Sums rows in bani where an amount is read from each. */
 export function sumInBani<T>(rows: readonly T[], amountOf: (row: T) => number | string | null | undefined): number {
   return fromBani(rows.reduce((sum, row) => sum + toBani(Number(amountOf(row) ?? 0)), 0));
-}
-
-/** Whether an ISO date lies within a period (each bound only when given). */
-export function inPeriod(date: string | null | undefined, period: Period): boolean {
-  if (!date) return false;
-  const day = date.slice(0, 10);
-  if (period.from && day < period.from) return false;
-  if (period.to && day > period.to) return false;
-  return true;
 }
 
 /** First day of the current month and of the current year, and today, as local dates. */
@@ -159,6 +83,11 @@ export interface CategoryRevenueRow {
   enrollment?: { category_id?: string | null; category?: { code?: string | null; name?: string | null } | null } | null;
 }
 
+export interface CategoryCount extends CategoryItem {
+  count: number;
+  label: string;
+}
+
 export interface CategoryRevenue extends CategoryItem {
   revenue: number;
   label: string;
@@ -182,30 +111,6 @@ export function revenueByCategory(invoices: readonly CategoryRevenueRow[]): Cate
     group.revenue += Number(invoice.total_price ?? 0);
   }
   return labelCategories([...groups.values()]).sort((a, b) => b.revenue - a.revenue);
-}
-
-export interface CategoryCount extends CategoryItem {
-  count: number;
-  label: string;
-}
-
-/** Enrolments per category, largest first (ties in order of first appearance). */
-export function enrollmentsByCategory(
-  enrollments: ReadonlyArray<{ category_id?: string | null; category?: { code?: string | null; name?: string | null } | null }>
-): CategoryCount[] {
-  const groups = new Map<string, { id: string; code: string; name: string; count: number }>();
-  for (const row of enrollments) {
-    if (!row.category_id || !row.category) continue;
-    const group = groups.get(row.category_id) ?? {
-      id: row.category_id,
-      code: row.category.code ?? '',
-      name: row.category.name || row.category.code || '',
-      count: 0
-    };
-    group.count += 1;
-    groups.set(row.category_id, group);
-  }
-  return labelCategories([...groups.values()]).sort((a, b) => b.count - a.count);
 }
 
 /** Plain sums per payment method, in the order the methods first appear. */
@@ -345,20 +250,7 @@ export function documentAlertCount(instructors: ReadonlyArray<Record<string, unk
   ).length;
 }
 
-export interface ProgressSourceStudent {
-  id: string;
-  first_name: string | null;
-  last_name: string | null;
-  student_invoices?: Array<{ total_price: number | string }> | null;
-  lessons?: Array<{ duration_hours: number | string | null; lesson_type: string | null }> | null;
-  student_enrollments?: Array<{
-    enrollment_date: string | null;
-    status: string | null;
-    category_id: string | null;
-    category?: { code?: string | null; name?: string | null; theory_hours?: number | null; practical_hours?: number | null } | null;
-  }> | null;
-}
-
+/** One row of the students report, as the database works it out. */
 export interface StudentProgressRow {
   id: string;
   name: string;
@@ -373,50 +265,6 @@ export interface StudentProgressRow {
   practicalHours: string;
   totalInvoiced: number;
   totalPaid: number;
-}
-
-const hoursText = (n: number) => String(Math.round(n * 100) / 100);
-
-/** One progress row per student from its first enrolment, lessons, invoices and payments. */
-export function studentProgressRows(
-  students: readonly ProgressSourceStudent[],
-  paidByStudent: ReadonlyMap<string, number>
-): StudentProgressRow[] {
-  return students.map((student) => {
-    const enrollment = student.student_enrollments?.[0] ?? null;
-    const category = enrollment?.category ?? null;
-    const requiredTheory = Number(category?.theory_hours ?? 0);
-    const requiredPractical = Number(category?.practical_hours ?? 0);
-    let theory = 0;
-    let practical = 0;
-    for (const lesson of student.lessons ?? []) {
-      const hours = Number(lesson.duration_hours ?? 0);
-      if (lesson.lesson_type === 'theory') theory += hours;
-      else if (lesson.lesson_type === 'practical') practical += hours;
-    }
-    return {
-      id: student.id,
-      name: personName(student.first_name, student.last_name),
-      category: category?.code || 'N/A',
-      categoryId: enrollment?.category_id ?? null,
-      categoryName: category?.name || category?.code || 'N/A',
-      enrollmentDate: enrollment?.enrollment_date ?? null,
-      status: enrollment?.status || 'N/A',
-      theoryProgress: requiredTheory > 0 ? (theory / requiredTheory) * 100 : 0,
-      theoryHours: `${hoursText(theory)}/${hoursText(requiredTheory)}`,
-      practicalProgress: requiredPractical > 0 ? (practical / requiredPractical) * 100 : 0,
-      practicalHours: `${hoursText(practical)}/${hoursText(requiredPractical)}`,
-      totalInvoiced: sumInBani(student.student_invoices ?? [], (row) => row.total_price),
-      totalPaid: paidByStudent.get(student.id) ?? 0
-    };
-  });
-}
-
-/** Payments summed in bani per student. */
-export function paidByStudent(payments: ReadonlyArray<{ student_id: string; amount: number | string }>): Map<string, number> {
-  const bani = new Map<string, number>();
-  for (const payment of payments) bani.set(payment.student_id, (bani.get(payment.student_id) ?? 0) + toBani(Number(payment.amount)));
-  return new Map([...bani].map(([id, total]) => [id, fromBani(total)]));
 }
 
 /** A search text as a quoted filter value: its double quotes and backslashes escaped. */

@@ -177,7 +177,7 @@ describe.skipIf(!backendUrl || !anonKey)('report figures against the local backe
         dateFrom: filters.from, dateTo: filters.to, status: filters.status, category: filters.category, search: filters.search
       });
       // Progress compared to the last ulp is not what the page shows: the whole percent is.
-      const shown = (list: Array<Record<string, unknown>>) =>
+      const shown = (list: ReadonlyArray<{ theoryProgress: unknown; practicalProgress: unknown }>) =>
         list.map((row) => ({ ...row, theoryProgress: Math.round(Number(row.theoryProgress) * 1e6), practicalProgress: Math.round(Number(row.practicalProgress) * 1e6) }));
       expect(shown(answered)).toEqual(shown(await formerStudents(filters)));
       rows += answered.length;

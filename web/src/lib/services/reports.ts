@@ -4,7 +4,7 @@
 // payments stay in every money figure, as money the school did invoice and receive.
 import { backendClient } from '$lib/session/backendClient';
 import { exportToCSV } from '$lib/helpers/csv';
-import { addDaysISO, parseCalendarDate } from '$lib/helpers/dates';
+import { addDaysISO } from '$lib/helpers/dates';
 import { fetchAllRows, type QueryRefinement } from './schoolRows';
 import { fetchAllPayments } from './payments';
 import {
@@ -14,6 +14,7 @@ import {
   expiryColumns,
   expiryStatus,
   instructorActivity,
+  monthName,
   openInstallmentRows,
   revenueByCategory,
   revenueByPaymentMethod,
@@ -90,14 +91,6 @@ export async function getDashboardStats(schoolId: string, period: Period = {}): 
     invoicedThisYear: Number(row.invoiced_this_year),
     completionRate: Number(row.completion_rate)
   };
-}
-
-const monthLabel = new Intl.DateTimeFormat('ro-RO', { month: 'short', year: 'numeric', timeZone: 'UTC' });
-
-/** A month given by its first day, as the charts name it ("ian. 2026"). */
-export function monthName(firstDay: string): string {
-  const date = parseCalendarDate(firstDay);
-  return date ? monthLabel.format(new Date(Date.UTC(date.year, date.month - 1, 1))) : firstDay;
 }
 
 /** One point per month of the period (or of the last N months up to the current one). */
