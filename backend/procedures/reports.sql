@@ -231,15 +231,114 @@ AS $function$
    ORDER BY s.id
 $function$;
 
+-- The invoices of the period per category of their enrolment (a deleted
+-- enrolment keeps its category), largest sum first; a tie goes to the category
+-- met first in the order of the invoices' ids. Invoices whose category cannot be
+-- read go to "Necategorizat", code "N/A". Labels as for the enrolments.
+CREATE OR REPLACE FUNCTION public.report_revenue_by_category(p_school_id uuid, p_from date DEFAULT NULL, p_to date DEFAULT NULL)
+ RETURNS TABLE(category_id text, code text, name text, label text, revenue numeric)
+ LANGUAGE sql
+ STABLE SECURITY INVOKER
+ SET search_path TO 'public', 'pg_temp'
+AS $function$
+  WITH grouped AS (
+    SELECT coalesce(c.id::text, 'unknown') AS id,
+           CASE WHEN c.id IS NULL THEN 'N/A' ELSE c.code END AS code,
+           CASE WHEN c.id IS NULL THEN 'Necategorizat' ELSE coalesce(nullif(c.name, ''), c.code) END AS name,
+           sum(i.total_price) AS total,
+           min(i.id::text COLLATE "C") AS first_seen
+      FROM public.student_invoices i
+      LEFT JOIN public.student_enrollments e ON e.id = i.enrollment_id
+      LEFT JOIN public.categories c ON c.id = e.category_id
+     WHERE i.school_id = p_school_id AND i.deleted_at IS NULL
+       AND (p_from IS NULL OR i.invoice_date >= p_from) AND (p_to IS NULL OR i.invoice_date <= p_to)
+     GROUP BY 1, 2, 3
+  )
+  SELECT g.id, g.code, g.name,
+         CASE WHEN count(*) OVER (PARTITION BY g.code) > 1 AND g.name <> g.code THEN g.code || ' (' || g.name || ')' ELSE g.code END,
+         g.total
+    FROM grouped g
+   ORDER BY g.total DESC, g.first_seen
+$function$;
+
+-- The valid payments of the period per payment method, in the order the
+-- methods were first met (in the order of the payments' ids).
+CREATE OR REPLACE FUNCTION public.report_revenue_by_payment_method(p_school_id uuid, p_from date DEFAULT NULL, p_to date DEFAULT NULL)
+ RETURNS TABLE(payment_method text, amount numeric)
+ LANGUAGE sql
+ STABLE SECURITY INVOKER
+ SET search_path TO 'public', 'pg_temp'
+AS $function$
+  SELECT p.payment_method, sum(p.amount)
+    FROM public.payments p
+   WHERE p.school_id = p_school_id AND p.deleted_at IS NULL AND p.voided_at IS NULL
+     AND (p_from IS NULL OR p.payment_date >= p_from) AND (p_to IS NULL OR p.payment_date <= p_to)
+   GROUP BY p.payment_method
+   ORDER BY min(p.id::text COLLATE "C")
+$function$;
+
+-- Instalments of live invoices still waiting for money (stored as pending or
+-- overdue, less paid than due) with what is left of each, by due date (then in
+-- the order of their ids), with the student's name.
+CREATE OR REPLACE FUNCTION public.report_open_installments(p_school_id uuid, p_due_from date, p_due_to date, p_due_before date)
+ RETURNS TABLE(id uuid, student_name text, amount numeric, paid_amount numeric, remaining_amount numeric, due_date date)
+ LANGUAGE sql
+ STABLE SECURITY INVOKER
+ SET search_path TO 'public', 'pg_temp'
+AS $function$
+  SELECT ps.id, coalesce(s.first_name, '') || ' ' || coalesce(s.last_name, ''), ps.amount, coalesce(ps.paid_amount, 0),
+         ps.amount - coalesce(ps.paid_amount, 0), ps.due_date
+    FROM public.payment_schedule ps
+    JOIN public.student_invoices i ON i.id = ps.student_invoice_id AND i.deleted_at IS NULL
+    JOIN public.students s ON s.id = i.student_id
+   WHERE ps.school_id = p_school_id AND ps.deleted_at IS NULL AND ps.status IN ('pending', 'overdue')
+     AND coalesce(ps.paid_amount, 0) < ps.amount
+     AND (p_due_from IS NULL OR ps.due_date >= p_due_from)
+     AND (p_due_to IS NULL OR ps.due_date <= p_due_to)
+     AND (p_due_before IS NULL OR ps.due_date < p_due_before)
+   ORDER BY ps.due_date, ps.id
+$function$;
+
+-- Those due from the given day to p_days days later.
+CREATE OR REPLACE FUNCTION public.report_upcoming_installments(p_school_id uuid, p_today date, p_days integer)
+ RETURNS TABLE(id uuid, student_name text, amount numeric, paid_amount numeric, remaining_amount numeric, due_date date)
+ LANGUAGE sql
+ STABLE SECURITY INVOKER
+ SET search_path TO 'public', 'pg_temp'
+AS $function$
+  SELECT * FROM public.report_open_installments(p_school_id, coalesce(p_today, public.local_today()),
+                                                coalesce(p_today, public.local_today()) + p_days, NULL)
+$function$;
+
+-- Those due before the given day.
+CREATE OR REPLACE FUNCTION public.report_overdue_installments(p_school_id uuid, p_today date)
+ RETURNS TABLE(id uuid, student_name text, amount numeric, paid_amount numeric, remaining_amount numeric, due_date date)
+ LANGUAGE sql
+ STABLE SECURITY INVOKER
+ SET search_path TO 'public', 'pg_temp'
+AS $function$
+  SELECT * FROM public.report_open_installments(p_school_id, NULL, NULL, coalesce(p_today, public.local_today()))
+$function$;
+
 REVOKE EXECUTE ON FUNCTION public.report_months(date, integer, date, date),
   public.report_overview_figures(uuid, date, date, date),
   public.report_monthly_enrollments(uuid, date, integer, date, date),
   public.report_monthly_revenue(uuid, date, integer, date, date),
   public.report_enrollments_by_category(uuid),
-  public.report_student_progress(uuid, date, date, text, uuid, text) FROM PUBLIC;
+  public.report_student_progress(uuid, date, date, text, uuid, text),
+  public.report_revenue_by_category(uuid, date, date),
+  public.report_revenue_by_payment_method(uuid, date, date),
+  public.report_open_installments(uuid, date, date, date),
+  public.report_upcoming_installments(uuid, date, integer),
+  public.report_overdue_installments(uuid, date) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.report_months(date, integer, date, date),
   public.report_overview_figures(uuid, date, date, date),
   public.report_monthly_enrollments(uuid, date, integer, date, date),
   public.report_monthly_revenue(uuid, date, integer, date, date),
   public.report_enrollments_by_category(uuid),
-  public.report_student_progress(uuid, date, date, text, uuid, text) TO authenticated, service_role;
+  public.report_student_progress(uuid, date, date, text, uuid, text),
+  public.report_revenue_by_category(uuid, date, date),
+  public.report_revenue_by_payment_method(uuid, date, date),
+  public.report_open_installments(uuid, date, date, date),
+  public.report_upcoming_installments(uuid, date, integer),
+  public.report_overdue_installments(uuid, date) TO authenticated, service_role;

@@ -1,18 +1,20 @@
 -- The reports' figures on a small school worked out by hand, seen from
 -- 15.03.2026 with February as the period:
 --   Ana Pop: enrolled in B "Curs Complet" (January) and in B "Ore Suplimentare"
---     (February); invoices of 2800 (paid in full, 840 + 1960) and 600 (200 paid);
---     lessons of 20 + 10 theory hours, 1.5 practical hours and one without hours;
+--     (February); invoices of 2800 (paid in full, 840 + 1960) and 600 (200 paid,
+--     and an instalment of 100 due on the day itself); lessons of 20 + 10 theory
+--     hours, 1.5 practical hours and one without hours;
 --     a payment of 500 voided and an invoice of 700 deleted, which count nowhere.
 --   Dan Ene: enrolled in BE (February, withdrawn; again in March, active); an
---     invoice of 1500 with nothing paid and one instalment cancelled.
+--     invoice of 1500 with nothing paid and one instalment cancelled, and two
+--     instalments added later: 500 with 499.99 paid (due 14.04) and 100 (15.04).
 --   Eva Lungu: enrolled in A (no name, March, completed); an invoice of 99.99
 --     without enrolment, paid by card in March.
 --   Ion Rusu: archived; enrolled in B (February); an invoice of 10 paid in
 --     February: out of every count of students, in every sum of money.
 -- Another school's administrator sees none of it.
 BEGIN;
-SELECT tests.start(23);
+SELECT tests.start(27);
 
 SELECT tests.school('Școala Rapoarte', 'admin@rapoarte.ro') AS school \gset
 SELECT tests.school('Școala Alta', 'admin@alta-rapoarte.ro') AS other \gset
@@ -60,15 +62,18 @@ INSERT INTO payment_schedule (school_id, student_invoice_id, installment_number,
   (:'school', '00000000-0000-4000-8000-0000000000f3', 2, 500, 0, '2026-03-20', 'cancelled'),
   (:'school', '00000000-0000-4000-8000-0000000000f4', 1, 99.99, 99.99, '2026-02-21', 'paid'),
   (:'school', '00000000-0000-4000-8000-0000000000f5', 1, 10, 10, '2026-02-15', 'paid'),
-  (:'school', '00000000-0000-4000-8000-0000000000f6', 1, 700, 700, '2026-02-10', 'paid');
+  (:'school', '00000000-0000-4000-8000-0000000000f6', 1, 700, 700, '2026-02-10', 'paid'),
+  (:'school', '00000000-0000-4000-8000-0000000000f2', 2, 100, 0, '2026-03-15', 'pending'),
+  (:'school', '00000000-0000-4000-8000-0000000000f3', 3, 500, 499.99, '2026-04-14', 'pending'),
+  (:'school', '00000000-0000-4000-8000-0000000000f3', 4, 100, 0, '2026-04-15', 'pending');
 
-INSERT INTO payments (school_id, student_id, student_invoice_id, amount, payment_date, payment_method, receipt_number, voided_at) VALUES
-  (:'school', '00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000f1', 840, '2026-01-15', 'cash', 'C-1', NULL),
-  (:'school', '00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000f1', 1960, '2026-02-10', 'transfer', 'C-2', NULL),
-  (:'school', '00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000f2', 200, '2026-02-11', 'cash', 'C-3', NULL),
-  (:'school', '00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000f2', 500, '2026-02-12', 'cash', 'C-4', now()),
-  (:'school', '00000000-0000-4000-8000-0000000000a3', '00000000-0000-4000-8000-0000000000f4', 99.99, '2026-03-01', 'card', 'C-5', NULL),
-  (:'school', '00000000-0000-4000-8000-0000000000a4', '00000000-0000-4000-8000-0000000000f5', 10, '2026-02-15', 'cash', 'C-6', NULL);
+INSERT INTO payments (id, school_id, student_id, student_invoice_id, amount, payment_date, payment_method, receipt_number, voided_at) VALUES
+  ('00000000-0000-4000-8000-0000000000b1', :'school', '00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000f1', 840, '2026-01-15', 'cash', 'C-1', NULL),
+  ('00000000-0000-4000-8000-0000000000b2', :'school', '00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000f1', 1960, '2026-02-10', 'transfer', 'C-2', NULL),
+  ('00000000-0000-4000-8000-0000000000b3', :'school', '00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000f2', 200, '2026-02-11', 'cash', 'C-3', NULL),
+  ('00000000-0000-4000-8000-0000000000b4', :'school', '00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000f2', 500, '2026-02-12', 'cash', 'C-4', now()),
+  ('00000000-0000-4000-8000-0000000000b5', :'school', '00000000-0000-4000-8000-0000000000a3', '00000000-0000-4000-8000-0000000000f4', 99.99, '2026-03-01', 'card', 'C-5', NULL),
+  ('00000000-0000-4000-8000-0000000000b6', :'school', '00000000-0000-4000-8000-0000000000a4', '00000000-0000-4000-8000-0000000000f5', 10, '2026-02-15', 'cash', 'C-6', NULL);
 
 SELECT tests.act_as(tests.admin_of(:'school'));
 
@@ -117,14 +122,29 @@ SELECT is((SELECT array_agg(row(name, status)::text) FROM report_student_progres
 SELECT is((SELECT array_agg(name) FROM report_student_progress(:'school', p_category => '00000000-0000-4000-8000-0000000000c4', p_search => '')),
           ARRAY['Eva Lungu'], 'one category; an empty search keeps everyone');
 
+SELECT is((SELECT array_agg(row(label, name, revenue)::text) FROM report_revenue_by_category(:'school', '2026-01-01', '2026-03-31')),
+          ARRAY['("B (Curs Complet)","Curs Complet",2810.00)', '(BE,"Curs Remorcă",1500.00)', '("B (Ore Suplimentare)","Ore Suplimentare",600.00)',
+                '(N/A,Necategorizat,99.99)'],
+          'invoiced per category, largest first, the archived student''s in it; without an enrolment: "Necategorizat"');
+SELECT is((SELECT array_agg(row(payment_method, amount)::text) FROM report_revenue_by_payment_method(:'school')),
+          ARRAY['(cash,1050.00)', '(transfer,1960.00)', '(card,99.99)'], 'valid payments per method, in the order first met');
+SELECT is((SELECT array_agg(row(student_name, remaining_amount, due_date)::text) FROM report_overdue_installments(:'school', '2026-03-15')),
+          ARRAY['("Ana Pop",400.00,2026-02-01)', '("Dan Ene",1000.00,2026-02-20)'],
+          'overdue: unpaid parts due before today, oldest first; paid, cancelled and deleted invoices'' instalments left out');
+SELECT is((SELECT array_agg(row(student_name, remaining_amount, due_date)::text) FROM report_upcoming_installments(:'school', '2026-03-15', 30)),
+          ARRAY['("Ana Pop",100.00,2026-03-15)', '("Dan Ene",0.01,2026-04-14)'], 'upcoming: from today to thirty days on, a ban left included');
+
 SELECT tests.act_as(tests.admin_of(:'other'));
 SELECT is((SELECT row(total_students, revenue_in_period, invoiced_in_period, invoice_count)::text
              FROM report_overview_figures(:'school', '2026-03-15', NULL, NULL)),
           '(0,0,0,0)', 'another school''s administrator counts none of the school''s rows');
 SELECT is((SELECT (SELECT count(*) FROM report_student_progress(:'school')) + (SELECT count(*) FROM report_enrollments_by_category(:'school'))
                 + (SELECT sum(revenue) FROM report_monthly_revenue(:'school', '2026-03-15', 12, '2026-01-01', '2026-03-31'))
-                + (SELECT sum(enrollments) FROM report_monthly_enrollments(:'school', '2026-03-15', 12, '2026-01-01', '2026-03-31'))),
-          0::numeric, 'nor its students, enrolments, months of money or of enrolments');
+                + (SELECT sum(enrollments) FROM report_monthly_enrollments(:'school', '2026-03-15', 12, '2026-01-01', '2026-03-31'))
+                + (SELECT count(*) FROM report_revenue_by_category(:'school')) + (SELECT count(*) FROM report_revenue_by_payment_method(:'school'))
+                + (SELECT count(*) FROM report_overdue_installments(:'school', '2026-03-15'))
+                + (SELECT count(*) FROM report_upcoming_installments(:'school', '2026-03-15', 60))),
+          0::numeric, 'nor its students, enrolments, money per month, category or method, or instalments');
 
 -- Paid in full, case by case: one invoice of a school of its own, with its
 -- instalments as [paid, amount, status].

@@ -28,15 +28,6 @@ export interface CategoryItem {
   name: string;
 }
 
-/** The code as label, with the name added where another item has the same code. */
-export function labelCategories<T extends CategoryItem>(items: readonly T[]): Array<T & { label: string }> {
-  return items.map((item) => {
-    const clash = items.some((other) => other !== item && other.code === item.code);
-    const label = clash && item.name && item.name !== item.code ? `${item.code} (${item.name})` : item.code;
-    return { ...item, label };
-  });
-}
-
 export type ExpiryState = 'valid' | 'expiring' | 'expired' | 'not_set';
 
 export interface ExpiryStatus {
@@ -78,11 +69,6 @@ export function studentName(student: StudentNameRow | null | undefined): string 
   return student ? personName(student.first_name, student.last_name) : 'N/A';
 }
 
-export interface CategoryRevenueRow {
-  total_price: number | string;
-  enrollment?: { category_id?: string | null; category?: { code?: string | null; name?: string | null } | null } | null;
-}
-
 export interface CategoryCount extends CategoryItem {
   count: number;
   label: string;
@@ -91,44 +77,6 @@ export interface CategoryCount extends CategoryItem {
 export interface CategoryRevenue extends CategoryItem {
   revenue: number;
   label: string;
-}
-
-/** Invoice totals per category (plain sums); invoices without a readable category go to "Necategorizat". */
-export function revenueByCategory(invoices: readonly CategoryRevenueRow[]): CategoryRevenue[] {
-  const groups = new Map<string, { id: string; code: string; name: string; revenue: number }>();
-  for (const invoice of invoices) {
-    const category = invoice.enrollment?.category;
-    const id = invoice.enrollment?.category_id;
-    const key = category && id ? id : 'unknown';
-    let group = groups.get(key);
-    if (!group) {
-      group =
-        key === 'unknown'
-          ? { id: 'unknown', code: 'N/A', name: 'Necategorizat', revenue: 0 }
-          : { id: key, code: category?.code ?? '', name: category?.name || category?.code || '', revenue: 0 };
-      groups.set(key, group);
-    }
-    group.revenue += Number(invoice.total_price ?? 0);
-  }
-  return labelCategories([...groups.values()]).sort((a, b) => b.revenue - a.revenue);
-}
-
-/** Plain sums per payment method, in the order the methods first appear. */
-export function revenueByPaymentMethod(
-  payments: ReadonlyArray<{ payment_method: string; amount: number | string }>
-): Array<{ method: string; amount: number }> {
-  const totals = new Map<string, number>();
-  for (const payment of payments) totals.set(payment.payment_method, (totals.get(payment.payment_method) ?? 0) + Number(payment.amount));
-  return [...totals].map(([method, amount]) => ({ method, amount }));
-}
-
-export interface InstallmentSourceRow {
-  id: string;
-  amount: number | string;
-  paid_amount: number | string | null;
-  due_date: string;
-  status: string | null;
-  invoice?: { student?: StudentNameRow | null } | null;
 }
 
 export interface InstallmentReportRow {
@@ -141,29 +89,11 @@ export interface InstallmentReportRow {
   daysOverdue?: number;
 }
 
-/** The unpaid, not cancelled instalments in due-date order, with what is left of each. */
-export function openInstallmentRows(rows: readonly InstallmentSourceRow[], now?: Date): InstallmentReportRow[] {
-  return rows
-    .filter((row) => row.status !== 'cancelled' && toBani(Number(row.paid_amount ?? 0)) < toBani(Number(row.amount)))
-    .sort((a, b) => (a.due_date < b.due_date ? -1 : a.due_date > b.due_date ? 1 : 0))
-    .map((row) => {
-      const amount = Number(row.amount);
-      const paidAmount = Number(row.paid_amount ?? 0);
-      const result: InstallmentReportRow = {
-        id: row.id,
-        studentName: studentName(row.invoice?.student),
-        amount,
-        paidAmount,
-        remainingAmount: fromBani(toBani(amount) - toBani(paidAmount)),
-        dueDate: row.due_date
-      };
-      if (now) {
-        const due = parseCalendarDate(row.due_date);
-        const start = due ? Date.UTC(due.year, due.month - 1, due.day) : now.getTime();
-        result.daysOverdue = Math.floor((now.getTime() - start) / 86_400_000);
-      }
-      return result;
-    });
+/** Whole days from the due date's UTC midnight to the moment given. */
+export function daysLate(dueDate: string, now: Date): number {
+  const due = parseCalendarDate(dueDate);
+  const start = due ? Date.UTC(due.year, due.month - 1, due.day) : now.getTime();
+  return Math.floor((now.getTime() - start) / 86_400_000);
 }
 
 export interface InstructorRow {

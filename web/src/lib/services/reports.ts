@@ -10,21 +10,18 @@ import { fetchAllPayments } from './payments';
 import {
   assignedStudentCount,
   calendarAnchors,
+  daysLate,
   documentAlertCount,
   expiryColumns,
   expiryStatus,
   instructorActivity,
   monthName,
-  openInstallmentRows,
-  revenueByCategory,
-  revenueByPaymentMethod,
   studentName,
   sumInBani,
   type CategoryCount,
   type CategoryRevenue,
   type ExpiryStatus,
   type InstallmentReportRow,
-  type InstallmentSourceRow,
   type InstructorActivity,
   type InstructorRow,
   type MonthPoint,
@@ -213,30 +210,42 @@ export async function getStudentProgressReport(schoolId: string, filters: Studen
   }));
 }
 
-const installmentColumns =
-  'id, amount, paid_amount, due_date, status, invoice:student_invoices!inner(student:students!inner(first_name, last_name))';
-// Only instalments not yet paid are kept: a stored "paid" always means paid in full (the
-// backend's procedures set it with the paid amount), so those rows need not travel.
-const liveInstallments: QueryRefinement = (q) =>
-  q.in('status', ['pending', 'overdue']).is('invoice.deleted_at', null);
+interface OpenInstallment {
+  id: string;
+  student_name: string;
+  amount: number | string;
+  paid_amount: number | string;
+  remaining_amount: number | string;
+  due_date: string;
+}
+
+const installmentRow = (row: OpenInstallment): InstallmentReportRow => ({
+  id: row.id,
+  studentName: row.student_name,
+  amount: Number(row.amount),
+  paidAmount: Number(row.paid_amount),
+  remainingAmount: Number(row.remaining_amount),
+  dueDate: row.due_date
+});
 
 /** Unpaid instalments due from today to the end of a window of whole calendar days. */
 export async function getUpcomingInstallments(schoolId: string, days = 30): Promise<InstallmentReportRow[]> {
-  const { today } = calendarAnchors();
-  const rows = await fetchAllRows<InstallmentSourceRow>('payment_schedule', schoolId, installmentColumns, (q) =>
-    liveInstallments(q).gte('due_date', today).lte('due_date', addDaysISO(today, days))
-  );
-  return openInstallmentRows(rows);
+  const rows = await callReport<OpenInstallment>('report_upcoming_installments', {
+    p_school_id: schoolId,
+    p_today: calendarAnchors().today,
+    p_days: days
+  });
+  return rows.map(installmentRow);
 }
 
 /** Unpaid instalments due before today, with the whole days elapsed since their due date. */
 export async function getOverdueInstallments(schoolId: string): Promise<InstallmentReportRow[]> {
   const now = new Date();
-  const { today } = calendarAnchors(now);
-  const rows = await fetchAllRows<InstallmentSourceRow>('payment_schedule', schoolId, installmentColumns, (q) =>
-    liveInstallments(q).lt('due_date', today)
-  );
-  return openInstallmentRows(rows, now);
+  const rows = await callReport<OpenInstallment>('report_overdue_installments', {
+    p_school_id: schoolId,
+    p_today: calendarAnchors(now).today
+  });
+  return rows.map((row) => ({ ...installmentRow(row), daysOverdue: daysLate(row.due_date, now) }));
 }
 
 const periodFilter =
@@ -249,13 +258,11 @@ const periodFilter =
   };
 
 export async function getRevenueByCategory(schoolId: string, period: Period = {}): Promise<CategoryRevenue[]> {
-  const invoices = await fetchAllRows<Parameters<typeof revenueByCategory>[0][number]>(
-    'student_invoices',
-    schoolId,
-    'id, total_price, enrollment_id, enrollment:student_enrollments(category_id, category:categories(code, name))',
-    periodFilter('invoice_date', period)
+  const rows = await callReport<{ category_id: string; code: string; name: string; label: string; revenue: number | string }>(
+    'report_revenue_by_category',
+    { p_school_id: schoolId, ...periodArgs(period) }
   );
-  return revenueByCategory(invoices);
+  return rows.map((row) => ({ id: row.category_id, code: row.code, name: row.name, label: row.label, revenue: Number(row.revenue) }));
 }
 
 export interface PeriodPayments {
@@ -264,10 +271,14 @@ export interface PeriodPayments {
   byMethod: Array<{ method: string; amount: number }>;
 }
 
-/** The period's payments read once: their sum and their totals per payment method. */
+/** The period's payments summed per payment method, and their sum. */
 export async function getPeriodPayments(schoolId: string, period: Period = {}): Promise<PeriodPayments> {
-  const payments = await fetchAllPayments<{ payment_method: string; amount: number }>(schoolId, 'id, payment_method, amount', period);
-  return { total: sumInBani(payments, (p) => p.amount), byMethod: revenueByPaymentMethod(payments) };
+  const rows = await callReport<{ payment_method: string; amount: number | string }>('report_revenue_by_payment_method', {
+    p_school_id: schoolId,
+    ...periodArgs(period)
+  });
+  const byMethod = rows.map((row) => ({ method: row.payment_method, amount: Number(row.amount) }));
+  return { total: sumInBani(byMethod, (row) => row.amount), byMethod };
 }
 
 export async function getRevenueByPaymentMethod(schoolId: string, period: Period = {}): Promise<Array<{ method: string; amount: number }>> {
