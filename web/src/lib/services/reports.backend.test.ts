@@ -1,4 +1,4 @@
-// The overview and students reports as the database works them out, against the real local
+// The overview, students and financial reports as the database works them out, against the real local
 // backend on the demo school (skipped without one): each answers what the pages' own reading
 // and summing of every row answered, for several periods and filters; and another school's
 // user reads none of the demo school's figures.
@@ -183,6 +183,61 @@ describe.skipIf(!backendUrl || !anonKey)('report figures against the local backe
       rows += answered.length;
     }
     expect(rows).toBeGreaterThan(0);
+  }, 120_000);
+
+  it('answers the financial report as the page added it up, for several periods', async () => {
+    const reports = await import('./reports');
+    const { addDaysISO } = await import('$lib/helpers/dates');
+    const invoices = await read('student_invoices', 'id, invoice_date, total_price, enrollment:student_enrollments(category_id, category:categories(code, name))');
+    const payments = await read('payments', 'id, amount, payment_date, payment_method', (q) => q.is('voided_at', null));
+    const installments = await read(
+      'payment_schedule',
+      'id, amount, paid_amount, due_date, status, invoice:student_invoices!inner(student:students!inner(first_name, last_name))',
+      (q) => q.in('status', ['pending', 'overdue']).is('invoice.deleted_at', null)
+    );
+    for (const [from, to] of [[null, null], [`${today.slice(0, 7)}-01`, today], [addDaysISO(today, -400), addDaysISO(today, -60)]]) {
+      // Per category in the order first met, most first; the labels name a repeated code.
+      const groups = new Map<string, { id: string; code: string; name: string; bani: number }>();
+      for (const invoice of invoices.filter((i) => within(i.invoice_date, from, to))) {
+        const enrolment = invoice.enrollment as { category_id: string; category: { code: string; name: string } | null } | null;
+        const key = enrolment?.category ? enrolment.category_id : 'unknown';
+        const group = groups.get(key) ?? (key === 'unknown'
+          ? { id: key, code: 'N/A', name: 'Necategorizat', bani: 0 }
+          : { id: key, code: enrolment!.category!.code, name: enrolment!.category!.name || enrolment!.category!.code, bani: 0 });
+        group.bani += toBani(Number(invoice.total_price));
+        groups.set(key, group);
+      }
+      const byCategory = [...groups.values()].map((g) => ({
+        id: g.id, code: g.code, name: g.name, revenue: g.bani / 100,
+        label: [...groups.values()].some((o) => o !== g && o.code === g.code) && g.name !== g.code ? `${g.code} (${g.name})` : g.code
+      })).sort((a, b) => b.revenue - a.revenue);
+      expect(await reports.getRevenueByCategory(schoolId, { from, to })).toEqual(byCategory);
+
+      const methods = new Map<string, number>();
+      const kept = payments.filter((p) => within(p.payment_date, from, to));
+      for (const p of kept) methods.set(String(p.payment_method), (methods.get(String(p.payment_method)) ?? 0) + toBani(Number(p.amount)));
+      expect(await reports.getPeriodPayments(schoolId, { from, to })).toEqual({
+        total: bani(kept, 'amount') / 100,
+        byMethod: [...methods].map(([method, total]) => ({ method, amount: total / 100 }))
+      });
+    }
+    const open = installments
+      .filter((row) => toBani(Number(row.paid_amount ?? 0)) < toBani(Number(row.amount)))
+      .sort((a, b) => String(a.due_date).localeCompare(String(b.due_date)))
+      .map((row) => {
+        const student = (row.invoice as { student: { first_name: string; last_name: string } }).student;
+        return {
+          id: row.id, studentName: `${student.first_name ?? ''} ${student.last_name ?? ''}`, amount: Number(row.amount),
+          paidAmount: Number(row.paid_amount ?? 0), remainingAmount: (toBani(Number(row.amount)) - toBani(Number(row.paid_amount ?? 0))) / 100,
+          dueDate: row.due_date
+        };
+      });
+    const overdue = await reports.getOverdueInstallments(schoolId);
+    expect(overdue.map(({ daysOverdue, ...row }) => row)).toEqual(open.filter((row) => String(row.dueDate) < today));
+    expect(overdue.length).toBeGreaterThan(0);
+    expect(await reports.getUpcomingInstallments(schoolId, 30)).toEqual(
+      open.filter((row) => String(row.dueDate) >= today && String(row.dueDate) <= addDaysISO(today, 30))
+    );
   }, 120_000);
 
   it('shows another school none of the demo school’s figures', async () => {
