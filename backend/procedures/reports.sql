@@ -320,6 +320,67 @@ AS $function$
   SELECT * FROM public.report_open_installments(p_school_id, NULL, NULL, coalesce(p_today, public.local_today()))
 $function$;
 
+-- Active instructors by last name (then id), each with the live students'
+-- enrolments that name him: active ones as driving instructor and as theory
+-- teacher, and the completed ones (an enrolment naming him twice counts twice).
+CREATE OR REPLACE FUNCTION public.report_instructor_activity(p_school_id uuid)
+ RETURNS TABLE(id uuid, name text, role text, categories text[], active_students integer, completed_students integer,
+               practical_students integer, theory_students integer)
+ LANGUAGE sql
+ STABLE SECURITY INVOKER
+ SET search_path TO 'public', 'pg_temp'
+AS $function$
+  WITH links AS (
+    SELECT link.instructor_id, link.kind, e.status
+      FROM public.student_enrollments e
+      JOIN public.students s ON s.id = e.student_id AND s.deleted_at IS NULL
+     CROSS JOIN LATERAL (VALUES (e.instructor_id, 'practical'), (e.professor_id, 'theory')) AS link(instructor_id, kind)
+     WHERE e.school_id = p_school_id AND e.deleted_at IS NULL AND link.instructor_id IS NOT NULL
+  ), tally AS (
+    SELECT instructor_id,
+           count(*) FILTER (WHERE kind = 'practical' AND status IN ('active', 'enrolled'))::integer AS practical,
+           count(*) FILTER (WHERE kind = 'theory' AND status IN ('active', 'enrolled'))::integer AS theory,
+           count(*) FILTER (WHERE status = 'completed')::integer AS completed
+      FROM links GROUP BY instructor_id
+  )
+  SELECT i.id, coalesce(i.last_name, '') || ' ' || coalesce(i.first_name, ''),
+         coalesce(nullif(concat_ws(' / ', CASE WHEN i.is_instructor THEN 'Instructor' END, CASE WHEN i.is_professor THEN 'Profesor' END), ''), 'N/A'),
+         coalesce(i.categories, '{}'),
+         coalesce(t.practical, 0) + coalesce(t.theory, 0), coalesce(t.completed, 0), coalesce(t.practical, 0), coalesce(t.theory, 0)
+    FROM public.instructors i
+    LEFT JOIN tally t ON t.instructor_id = i.id
+   WHERE i.school_id = p_school_id AND i.deleted_at IS NULL AND i.is_active
+   ORDER BY i.last_name, i.id
+$function$;
+
+-- The instructors report's cards: active instructors, the live students with an
+-- active enrolment that names an instructor or a theory teacher, the live
+-- students' lessons from the first of today's month, and the active
+-- instructors with a paper expired or expiring within 90 days.
+CREATE OR REPLACE FUNCTION public.report_instructor_summary(p_school_id uuid, p_today date)
+ RETURNS TABLE(active_instructors integer, assigned_students integer, lessons_this_month integer, document_alerts integer)
+ LANGUAGE sql
+ STABLE SECURITY INVOKER
+ SET search_path TO 'public', 'pg_temp'
+AS $function$
+  WITH day AS (SELECT coalesce(p_today, public.local_today()) AS today)
+  SELECT (SELECT count(*) FROM public.instructors i WHERE i.school_id = p_school_id AND i.deleted_at IS NULL AND i.is_active)::integer,
+         (SELECT count(DISTINCT e.student_id)
+            FROM public.student_enrollments e
+            JOIN public.students s ON s.id = e.student_id AND s.deleted_at IS NULL
+           WHERE e.school_id = p_school_id AND e.deleted_at IS NULL AND e.status IN ('active', 'enrolled')
+             AND (e.instructor_id IS NOT NULL OR e.professor_id IS NOT NULL))::integer,
+         (SELECT count(*)
+            FROM public.lessons l
+            JOIN public.students s ON s.id = l.student_id AND s.deleted_at IS NULL
+           WHERE l.school_id = p_school_id AND l.deleted_at IS NULL AND l.lesson_date >= date_trunc('month', d.today)::date)::integer,
+         (SELECT count(*) FROM public.instructors i
+           WHERE i.school_id = p_school_id AND i.deleted_at IS NULL AND i.is_active
+             AND least(i.license_expiry_date, i.certificate_expiry_date, i.medical_file_expiry_date,
+                       i.psychological_test_expiry_date, i.criminal_record_expiry_date) <= d.today + 90)::integer
+    FROM day d
+$function$;
+
 REVOKE EXECUTE ON FUNCTION public.report_months(date, integer, date, date),
   public.report_overview_figures(uuid, date, date, date),
   public.report_monthly_enrollments(uuid, date, integer, date, date),
@@ -330,7 +391,9 @@ REVOKE EXECUTE ON FUNCTION public.report_months(date, integer, date, date),
   public.report_revenue_by_payment_method(uuid, date, date),
   public.report_open_installments(uuid, date, date, date),
   public.report_upcoming_installments(uuid, date, integer),
-  public.report_overdue_installments(uuid, date) FROM PUBLIC;
+  public.report_overdue_installments(uuid, date),
+  public.report_instructor_activity(uuid),
+  public.report_instructor_summary(uuid, date) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.report_months(date, integer, date, date),
   public.report_overview_figures(uuid, date, date, date),
   public.report_monthly_enrollments(uuid, date, integer, date, date),
@@ -341,4 +404,6 @@ GRANT EXECUTE ON FUNCTION public.report_months(date, integer, date, date),
   public.report_revenue_by_payment_method(uuid, date, date),
   public.report_open_installments(uuid, date, date, date),
   public.report_upcoming_installments(uuid, date, integer),
-  public.report_overdue_installments(uuid, date) TO authenticated, service_role;
+  public.report_overdue_installments(uuid, date),
+  public.report_instructor_activity(uuid),
+  public.report_instructor_summary(uuid, date) TO authenticated, service_role;

@@ -14,7 +14,7 @@
 --     February: out of every count of students, in every sum of money.
 -- Another school's administrator sees none of it.
 BEGIN;
-SELECT tests.start(27);
+SELECT tests.start(31);
 
 SELECT tests.school('Școala Rapoarte', 'admin@rapoarte.ro') AS school \gset
 SELECT tests.school('Școala Alta', 'admin@alta-rapoarte.ro') AS other \gset
@@ -145,6 +145,54 @@ SELECT is((SELECT (SELECT count(*) FROM report_student_progress(:'school')) + (S
                 + (SELECT count(*) FROM report_overdue_installments(:'school', '2026-03-15'))
                 + (SELECT count(*) FROM report_upcoming_installments(:'school', '2026-03-15', 60))),
           0::numeric, 'nor its students, enrolments, money per month, category or method, or instalments');
+
+-- The instructors report, on a school of its own seen from 10.05.2026: Popescu
+-- drives and teaches, Dumitrescu neither; Ionescu's licence expires in 91 days,
+-- Marin has no papers; Vlad is inactive. A lesson on the month's first day, one
+-- the day before, and one of an archived student.
+SELECT tests.act_as_owner();
+SELECT tests.school('Școala Instructori', 'admin@instructori-rapoarte.ro') AS staff_school \gset
+SELECT id AS staff_actor FROM users WHERE school_id = :'staff_school' \gset
+SELECT (tests.populate(:'staff_school') ->> 'categories') AS staff_category \gset
+UPDATE instructors SET is_active = false WHERE school_id = :'staff_school';
+INSERT INTO instructors (id, school_id, first_name, last_name, is_instructor, is_professor, categories, license_expiry_date,
+                         medical_file_expiry_date, is_active) VALUES
+  ('00000000-0000-4000-8000-0000000000d1', :'staff_school', 'Mihai', 'Popescu', true, true, '{B}', '2026-08-08', NULL, true),
+  ('00000000-0000-4000-8000-0000000000d2', :'staff_school', 'Elena', 'Dumitrescu', false, false, NULL, NULL, '2025-01-01', true),
+  ('00000000-0000-4000-8000-0000000000d3', :'staff_school', 'Ana', 'Ionescu', true, false, '{A,B}', '2026-08-09', NULL, true),
+  ('00000000-0000-4000-8000-0000000000d4', :'staff_school', 'Ion', 'Marin', true, false, NULL, NULL, NULL, true),
+  ('00000000-0000-4000-8000-0000000000d5', :'staff_school', 'Radu', 'Vlad', true, false, NULL, '2020-01-01', NULL, false);
+INSERT INTO students (id, school_id, first_name, last_name, cnp, deleted_at)
+  SELECT ('00000000-0000-4000-8000-00000000001' || n)::uuid, :'staff_school', 'Elev', 'Nr' || n, '501010112345' || n,
+         CASE WHEN n = 6 THEN now() END
+    FROM generate_series(1, 6) AS n;
+INSERT INTO student_enrollments (school_id, student_id, category_id, instructor_id, professor_id, status, created_by)
+  SELECT :'staff_school', ('00000000-0000-4000-8000-00000000001' || s)::uuid, :'staff_category', nullif(i, '')::uuid, nullif(p, '')::uuid, st, :'staff_actor'
+    FROM (VALUES (1, '00000000-0000-4000-8000-0000000000d1', '00000000-0000-4000-8000-0000000000d1', 'active'),
+                 (1, '00000000-0000-4000-8000-0000000000d1', '', 'active'),
+                 (2, '00000000-0000-4000-8000-0000000000d1', '00000000-0000-4000-8000-0000000000d2', 'completed'),
+                 (3, '', '00000000-0000-4000-8000-0000000000d2', 'active'),
+                 (4, '', '', 'active'),
+                 (5, '00000000-0000-4000-8000-0000000000d2', '', 'withdrawn'),
+                 (6, '00000000-0000-4000-8000-0000000000d1', '', 'active')) AS e(s, i, p, st);
+INSERT INTO lessons (school_id, student_id, lesson_type, duration_hours, lesson_date) VALUES
+  (:'staff_school', '00000000-0000-4000-8000-000000000011', 'practical', 2, '2026-05-01'),
+  (:'staff_school', '00000000-0000-4000-8000-000000000011', 'practical', 2, '2026-04-30'),
+  (:'staff_school', '00000000-0000-4000-8000-000000000016', 'practical', 2, '2026-05-02');
+
+SELECT tests.act_as(tests.admin_of(:'staff_school'));
+SELECT is((SELECT array_agg(row(name, role, categories, active_students, completed_students, practical_students, theory_students)::text)
+             FROM report_instructor_activity(:'staff_school')),
+          ARRAY['("Dumitrescu Elena",N/A,{},1,1,0,1)', '("Ionescu Ana",Instructor,"{A,B}",0,0,0,0)', '("Marin Ion",Instructor,{},0,0,0,0)',
+                '("Popescu Mihai","Instructor / Profesor",{B},3,1,2,1)'],
+          'active instructors by last name with their live students'' enrolments, by link; the archived student''s left out');
+SELECT is((SELECT row(active_instructors, assigned_students, lessons_this_month, document_alerts)::text
+             FROM report_instructor_summary(:'staff_school', '2026-05-10')),
+          '(4,2,2,2)', 'four active; two students assigned; two lessons from the month''s first day on (the fixture''s own of today too, not the archived student''s nor last month''s); a paper within 90 days or expired for two');
+SELECT tests.act_as(tests.admin_of(:'other'));
+SELECT is((SELECT count(*)::integer FROM report_instructor_activity(:'staff_school')), 0, 'another school sees none of its instructors');
+SELECT is((SELECT row(active_instructors, assigned_students, lessons_this_month, document_alerts)::text
+             FROM report_instructor_summary(:'staff_school', '2026-05-10')), '(0,0,0,0)', 'nor counts any of them');
 
 -- Paid in full, case by case: one invoice of a school of its own, with its
 -- instalments as [paid, amount, status].

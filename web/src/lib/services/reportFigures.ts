@@ -116,51 +116,6 @@ export interface InstructorActivity {
   theoryStudents: number;
 }
 
-const activeEnrollment = (status: string | null | undefined) => status === 'active' || status === 'enrolled';
-
-/** Students per instructor, active and completed, as driving instructor and as theory teacher. */
-export function instructorActivity(
-  instructors: readonly InstructorRow[],
-  enrollments: ReadonlyArray<{ instructor_id: string | null; professor_id: string | null; status: string | null }>
-): InstructorActivity[] {
-  const tally = new Map<string, { practical: number; theory: number; completed: number }>();
-  const of = (id: string) => {
-    let entry = tally.get(id);
-    if (!entry) tally.set(id, (entry = { practical: 0, theory: 0, completed: 0 }));
-    return entry;
-  };
-  for (const row of enrollments) {
-    for (const [id, link] of [[row.instructor_id, 'practical'], [row.professor_id, 'theory']] as const) {
-      if (!id) continue;
-      if (activeEnrollment(row.status)) of(id)[link] += 1;
-      else if (row.status === 'completed') of(id).completed += 1;
-    }
-  }
-  return instructors.map((instructor) => {
-    const counts = tally.get(instructor.id) ?? { practical: 0, theory: 0, completed: 0 };
-    const roles = [instructor.is_instructor ? 'Instructor' : null, instructor.is_professor ? 'Profesor' : null].filter(Boolean);
-    return {
-      id: instructor.id,
-      name: personName(instructor.last_name, instructor.first_name),
-      role: roles.length > 0 ? roles.join(' / ') : 'N/A',
-      categories: instructor.categories ?? [],
-      activeStudents: counts.practical + counts.theory,
-      completedStudents: counts.completed,
-      practicalStudents: counts.practical,
-      theoryStudents: counts.theory
-    };
-  });
-}
-
-/** Distinct students of active enrolments that have a driving instructor or a theory teacher. */
-export function assignedStudentCount(
-  enrollments: ReadonlyArray<{ student_id: string; instructor_id: string | null; professor_id: string | null; status: string | null }>
-): number {
-  return new Set(
-    enrollments.filter((row) => activeEnrollment(row.status) && (row.instructor_id || row.professor_id)).map((row) => row.student_id)
-  ).size;
-}
-
 export const expiryColumns = [
   'license_expiry_date',
   'certificate_expiry_date',
@@ -168,17 +123,6 @@ export const expiryColumns = [
   'psychological_test_expiry_date',
   'criminal_record_expiry_date'
 ] as const;
-
-/** Instructors with at least one paper expiring within the window or already expired. */
-export function documentAlertCount(instructors: ReadonlyArray<Record<string, unknown>>, today: string, windowDays = 90): number {
-  const limit = addDaysISO(today, windowDays);
-  return instructors.filter((row) =>
-    expiryColumns.some((column) => {
-      const value = row[column];
-      return typeof value === 'string' && value !== '' && value.slice(0, 10) <= limit;
-    })
-  ).length;
-}
 
 /** One row of the students report, as the database works it out. */
 export interface StudentProgressRow {

@@ -1,20 +1,16 @@
 // The reports' data: every figure, series and list of the report pages and the payment totals
-// of the dashboard home, for one school. Lists are read past the backend's row cap. Archived
-// students leave the counts and lists of students, enrolments and lessons; their invoices and
-// payments stay in every money figure, as money the school did invoice and receive.
+// of the dashboard home, for one school. The figures are worked out by the database's report
+// procedures with the user's rights, one call per section; the page only names and formats them.
+// Archived students leave the counts and lists of students, enrolments and lessons; their
+// invoices and payments stay in every money figure, as money the school did invoice and receive.
 import { backendClient } from '$lib/session/backendClient';
 import { exportToCSV } from '$lib/helpers/csv';
-import { addDaysISO } from '$lib/helpers/dates';
 import { fetchAllRows, type QueryRefinement } from './schoolRows';
-import { fetchAllPayments } from './payments';
 import {
-  assignedStudentCount,
   calendarAnchors,
   daysLate,
-  documentAlertCount,
   expiryColumns,
   expiryStatus,
-  instructorActivity,
   monthName,
   studentName,
   sumInBani,
@@ -31,19 +27,6 @@ import {
 
 export { exportToCSV };
 export type { CategoryCount, CategoryRevenue, ExpiryStatus, InstallmentReportRow, InstructorActivity, MonthPoint, Period, StudentProgressRow };
-
-/** Embedding that keeps only rows whose student is live (not archived). */
-const liveStudent = 'live_student:students!inner(id)';
-const onlyLiveStudents: QueryRefinement = (query) => query.is('live_student.deleted_at', null);
-
-/** An exact count of the school's rows of a table (live rows only); throws the backend's error. */
-async function countRows(table: string, schoolId: string, refine: QueryRefinement = (q) => q, columns = 'id'): Promise<number> {
-  const { count, error } = await refine(
-    backendClient.from(table).select(columns, { count: 'exact', head: true }).eq('school_id', schoolId).is('deleted_at', null)
-  );
-  if (error) throw error;
-  return count ?? 0;
-}
 
 export interface DashboardStats {
   totalStudents: number;
@@ -328,17 +311,26 @@ const activeInstructors = (schoolId: string, columns: string) =>
   ]);
 
 export async function getInstructorStats(schoolId: string): Promise<InstructorActivity[]> {
-  const [instructors, enrollments] = await Promise.all([
-    activeInstructors(schoolId, 'id, first_name, last_name, is_instructor, is_professor, categories'),
-    fetchAllRows<{ instructor_id: string | null; professor_id: string | null; status: string | null }>(
-      'student_enrollments',
-      schoolId,
-      `id, instructor_id, professor_id, status, ${liveStudent}`,
-      onlyLiveStudents
-    ).catch(() => [])
-  ]);
-  if (instructors.length === 0) return [];
-  return instructorActivity(instructors, enrollments);
+  const rows = await callReport<{
+    id: string;
+    name: string;
+    role: string;
+    categories: string[] | null;
+    active_students: number;
+    completed_students: number;
+    practical_students: number;
+    theory_students: number;
+  }>('report_instructor_activity', { p_school_id: schoolId });
+  return rows.map((row) => ({
+    id: row.id,
+    name: row.name,
+    role: row.role,
+    categories: row.categories ?? [],
+    activeStudents: Number(row.active_students),
+    completedStudents: Number(row.completed_students),
+    practicalStudents: Number(row.practical_students),
+    theoryStudents: Number(row.theory_students)
+  }));
 }
 
 export interface InstructorPapers {
@@ -375,22 +367,16 @@ export interface InstructorSummary {
   docAlertCount: number;
 }
 
-/** Reads one after another; the first failure fails the call. */
 export async function getInstructorSummary(schoolId: string): Promise<InstructorSummary> {
-  const { today, firstOfMonth } = calendarAnchors();
-  const active = await countRows('instructors', schoolId, (q) => q.eq('is_active', true));
-  const enrollments = await fetchAllRows<{ student_id: string; instructor_id: string | null; professor_id: string | null; status: string | null }>(
-    'student_enrollments',
-    schoolId,
-    `id, student_id, instructor_id, professor_id, status, ${liveStudent}`,
-    (q) => onlyLiveStudents(q).in('status', ['active', 'enrolled']).or('instructor_id.not.is.null,professor_id.not.is.null')
+  const [row] = await callReport<{ active_instructors: number; assigned_students: number; lessons_this_month: number; document_alerts: number }>(
+    'report_instructor_summary',
+    { p_school_id: schoolId, p_today: calendarAnchors().today }
   );
-  const lessons = await countRows('lessons', schoolId, (q) => onlyLiveStudents(q).gte('lesson_date', firstOfMonth), `id, ${liveStudent}`);
-  const papers = await activeInstructors(schoolId, `id, first_name, last_name, ${expiryColumns.join(', ')}`);
+  if (!row) throw new Error('Cifrele raportului nu au putut fi citite.');
   return {
-    activeInstructors: active,
-    assignedStudents: assignedStudentCount(enrollments),
-    lessonsThisMonth: lessons,
-    docAlertCount: documentAlertCount(papers, today)
+    activeInstructors: Number(row.active_instructors),
+    assignedStudents: Number(row.assigned_students),
+    lessonsThisMonth: Number(row.lessons_this_month),
+    docAlertCount: Number(row.document_alerts)
   };
 }
