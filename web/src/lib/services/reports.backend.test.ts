@@ -1,4 +1,4 @@
-// The overview, students and financial reports as the database works them out, against the real local
+// The overview, students, financial and instructors reports as the database works them out, against the real local
 // backend on the demo school (skipped without one): each answers what the pages' own reading
 // and summing of every row answered, for several periods and filters; and another school's
 // user reads none of the demo school's figures.
@@ -240,6 +240,40 @@ describe.skipIf(!backendUrl || !anonKey)('report figures against the local backe
     );
   }, 120_000);
 
+  it('answers the instructors report as the page added it up', async () => {
+    const reports = await import('./reports');
+    const instructors = await read('instructors', 'id, first_name, last_name, is_instructor, is_professor, categories, license_expiry_date, ' +
+      'certificate_expiry_date, medical_file_expiry_date, psychological_test_expiry_date, criminal_record_expiry_date', (q) =>
+      q.eq('is_active', true).order('last_name').order('id'));
+    const enrolments = await read('student_enrollments', `id, student_id, instructor_id, professor_id, status, ${liveStudent}`, onlyLive);
+    const lessons = await read('lessons', `id, lesson_date, ${liveStudent}`, onlyLive);
+    const active = (status: unknown) => status === 'active' || status === 'enrolled';
+    const tally = (id: unknown, link: 'instructor_id' | 'professor_id', keep: (status: unknown) => boolean) =>
+      enrolments.filter((e) => e[link] === id && keep(e.status)).length;
+    const expected = instructors.map((i) => {
+      const practical = tally(i.id, 'instructor_id', active);
+      const theory = tally(i.id, 'professor_id', active);
+      const roles = [i.is_instructor ? 'Instructor' : null, i.is_professor ? 'Profesor' : null].filter(Boolean);
+      return {
+        id: i.id, name: `${i.last_name ?? ''} ${i.first_name ?? ''}`, role: roles.length > 0 ? roles.join(' / ') : 'N/A',
+        categories: i.categories ?? [], activeStudents: practical + theory,
+        completedStudents: tally(i.id, 'instructor_id', (s) => s === 'completed') + tally(i.id, 'professor_id', (s) => s === 'completed'),
+        practicalStudents: practical, theoryStudents: theory
+      };
+    });
+    expect(await reports.getInstructorStats(schoolId)).toEqual(expected);
+    expect(expected.some((row) => row.activeStudents > 0)).toBe(true);
+    const { addDaysISO } = await import('$lib/helpers/dates');
+    const limit = addDaysISO(today, 90);
+    const papers = ['license_expiry_date', 'certificate_expiry_date', 'medical_file_expiry_date', 'psychological_test_expiry_date', 'criminal_record_expiry_date'];
+    expect(await reports.getInstructorSummary(schoolId)).toEqual({
+      activeInstructors: instructors.length,
+      assignedStudents: new Set(enrolments.filter((e) => active(e.status) && (e.instructor_id || e.professor_id)).map((e) => e.student_id)).size,
+      lessonsThisMonth: lessons.filter((l) => String(l.lesson_date) >= `${today.slice(0, 7)}-01`).length,
+      docAlertCount: instructors.filter((i) => papers.some((column) => typeof i[column] === 'string' && String(i[column]) <= limit)).length
+    });
+  }, 120_000);
+
   it('shows another school none of the demo school’s figures', async () => {
     const other = await registerSignedInSchool(`Școala Alta ${Date.now().toString(36)}`);
     const overview = await other.client.rpc('report_overview_figures', { p_school_id: schoolId, p_today: today });
@@ -249,6 +283,18 @@ describe.skipIf(!backendUrl || !anonKey)('report figures against the local backe
     expect([students.error, students.data]).toEqual([null, []]);
     const categories = await other.client.rpc('report_enrollments_by_category', { p_school_id: schoolId });
     expect([categories.error, categories.data]).toEqual([null, []]);
+    for (const [name, args] of [
+      ['report_instructor_activity', {}],
+      ['report_revenue_by_category', {}],
+      ['report_revenue_by_payment_method', {}],
+      ['report_overdue_installments', { p_today: today }],
+      ['report_upcoming_installments', { p_today: today, p_days: 400 }]
+    ] as const) {
+      const answer = await other.client.rpc(name, { p_school_id: schoolId, ...args });
+      expect([name, answer.error, answer.data]).toEqual([name, null, []]);
+    }
+    const summary = await other.client.rpc('report_instructor_summary', { p_school_id: schoolId, p_today: today });
+    expect([summary.error, summary.data]).toEqual([null, [{ active_instructors: 0, assigned_students: 0, lessons_this_month: 0, document_alerts: 0 }]]);
     const revenue = await other.client.rpc('report_monthly_revenue', { p_school_id: schoolId, p_today: today, p_months: 12 });
     expect(revenue.error).toBeNull();
     expect((revenue.data as Array<{ revenue: number }>).every((month) => Number(month.revenue) === 0)).toBe(true);
