@@ -1,61 +1,32 @@
 // The reports' data: every figure, series and list of the report pages and the payment totals
-// of the dashboard home, for one school. Lists are read past the backend's row cap. Archived
-// students leave the counts and lists of students, enrolments and lessons; their invoices and
-// payments stay in every money figure, as money the school did invoice and receive.
+// of the dashboard home, for one school. The figures are worked out by the database's report
+// procedures with the user's rights, one call per section; the page only names and formats them.
+// Archived students leave the counts and lists of students, enrolments and lessons; their
+// invoices and payments stay in every money figure, as money the school did invoice and receive.
 import { backendClient } from '$lib/session/backendClient';
 import { exportToCSV } from '$lib/helpers/csv';
-import { addDaysISO } from '$lib/helpers/dates';
 import { fetchAllRows, type QueryRefinement } from './schoolRows';
-import { fetchAllPayments } from './payments';
 import {
-  assignedStudentCount,
-  buildMonthBuckets,
   calendarAnchors,
-  completionRate,
-  documentAlertCount,
-  enrollmentsByCategory,
+  daysLate,
   expiryColumns,
   expiryStatus,
-  inPeriod,
-  instructorActivity,
-  monthPoints,
-  openInstallmentRows,
-  paidByStudent,
-  quotedFilterValue,
-  revenueByCategory,
-  revenueByPaymentMethod,
+  monthName,
   studentName,
-  studentProgressRows,
-  studentsTrend,
   sumInBani,
   type CategoryCount,
   type CategoryRevenue,
   type ExpiryStatus,
   type InstallmentReportRow,
-  type InstallmentSourceRow,
   type InstructorActivity,
   type InstructorRow,
   type MonthPoint,
   type Period,
-  type ProgressSourceStudent,
   type StudentProgressRow
 } from './reportFigures';
 
 export { exportToCSV };
 export type { CategoryCount, CategoryRevenue, ExpiryStatus, InstallmentReportRow, InstructorActivity, MonthPoint, Period, StudentProgressRow };
-
-/** Embedding that keeps only rows whose student is live (not archived). */
-const liveStudent = 'live_student:students!inner(id)';
-const onlyLiveStudents: QueryRefinement = (query) => query.is('live_student.deleted_at', null);
-
-/** An exact count of the school's rows of a table (live rows only); throws the backend's error. */
-async function countRows(table: string, schoolId: string, refine: QueryRefinement = (q) => q, columns = 'id'): Promise<number> {
-  const { count, error } = await refine(
-    backendClient.from(table).select(columns, { count: 'exact', head: true }).eq('school_id', schoolId).is('deleted_at', null)
-  );
-  if (error) throw error;
-  return count ?? 0;
-}
 
 export interface DashboardStats {
   totalStudents: number;
@@ -68,65 +39,59 @@ export interface DashboardStats {
   completionRate: number;
 }
 
-/** The lowest and highest of two date bounds, where a missing bound is open. */
-function union(a: Period, b: Period): Period {
+/** A procedure's rows; throws the backend's error. */
+async function callReport<T>(name: string, args: Record<string, unknown>): Promise<T[]> {
+  const { data, error } = await backendClient.rpc(name, args);
+  if (error) throw error;
+  return (Array.isArray(data) ? data : data ? [data] : []) as T[];
+}
+
+/** A period's bounds as the procedures take them: an empty bound is open. */
+const periodArgs = (period: Period) => ({ p_from: period.from || null, p_to: period.to || null });
+
+export async function getDashboardStats(schoolId: string, period: Period = {}): Promise<DashboardStats> {
+  const [row] = await callReport<{
+    total_students: number;
+    active_students: number;
+    students_trend: number;
+    revenue_this_year: number | string;
+    revenue_in_period: number | string;
+    invoiced_in_period: number | string;
+    invoiced_this_year: number | string;
+    completion_rate: number;
+  }>('report_overview_figures', { p_school_id: schoolId, p_today: calendarAnchors().today, ...periodArgs(period) });
+  if (!row) throw new Error('Cifrele raportului nu au putut fi citite.');
   return {
-    from: a.from && b.from ? (a.from < b.from ? a.from : b.from) : null,
-    to: a.to && b.to ? (a.to > b.to ? a.to : b.to) : null
+    totalStudents: Number(row.total_students),
+    studentsTrend: Number(row.students_trend),
+    activeStudents: Number(row.active_students),
+    totalRevenue: Number(row.revenue_this_year),
+    revenueInPeriod: Number(row.revenue_in_period),
+    invoicedInPeriod: Number(row.invoiced_in_period),
+    invoicedThisYear: Number(row.invoiced_this_year),
+    completionRate: Number(row.completion_rate)
   };
 }
 
-export async function getDashboardStats(schoolId: string, period: Period = {}): Promise<DashboardStats> {
-  const { today, firstOfMonth, firstOfYear } = calendarAnchors();
-  const yearToDate: Period = { from: firstOfYear, to: today };
-  // One read of invoices (all of them: the completion rate needs every one) and one of the
-  // payments covering both the year so far and the period; the figures are cut from them.
-  const [total, baseline, active, invoices, payments] = await Promise.all([
-    countRows('students', schoolId),
-    countRows('students', schoolId, (q) => q.lt('created_at', new Date(`${firstOfMonth}T00:00:00`).toISOString())),
-    countRows('students', schoolId, (q) => q.eq('status', 'active')),
-    fetchAllRows<{ invoice_date: string; total_price: number; payment_schedule: Array<{ paid_amount: number; status: string }> }>(
-      'student_invoices',
-      schoolId,
-      'id, invoice_date, total_price, payment_schedule(paid_amount, status)',
-      (q) => q.is('payment_schedule.deleted_at', null)
-    ),
-    fetchAllPayments<{ amount: number; payment_date: string }>(schoolId, 'id, amount, payment_date', union(yearToDate, period))
-  ]);
-  return {
-    totalStudents: total,
-    studentsTrend: studentsTrend(total, baseline),
-    activeStudents: active,
-    totalRevenue: sumInBani(payments.filter((p) => inPeriod(p.payment_date, yearToDate)), (p) => p.amount),
-    revenueInPeriod: sumInBani(payments.filter((p) => inPeriod(p.payment_date, period)), (p) => p.amount),
-    invoicedInPeriod: sumInBani(invoices.filter((i) => inPeriod(i.invoice_date, period)), (i) => i.total_price),
-    invoicedThisYear: sumInBani(invoices.filter((i) => inPeriod(i.invoice_date, yearToDate)), (i) => i.total_price),
-    completionRate: completionRate(invoices)
-  };
+/** One point per month of the period (or of the last N months up to the current one). */
+async function monthlySeries(name: string, column: string, schoolId: string, months: number, period: Period): Promise<MonthPoint[]> {
+  const rows = await callReport<Record<string, number | string>>(name, {
+    p_school_id: schoolId,
+    p_today: calendarAnchors().today,
+    p_months: months,
+    ...periodArgs(period)
+  });
+  return rows.map((row) => ({ label: monthName(String(row.month)), value: Number(row[column]) }));
 }
 
 /** Enrolments per month of the period (or of the last N months). */
-export async function getMonthlyEnrollments(schoolId: string, months = 6, period: Period = {}): Promise<MonthPoint[]> {
-  const { buckets, rangeFrom, rangeTo } = buildMonthBuckets(months, period);
-  if (buckets.length === 0) return [];
-  const rows = await fetchAllRows<{ enrollment_date: string }>(
-    'student_enrollments',
-    schoolId,
-    `id, enrollment_date, ${liveStudent}`,
-    (q) => onlyLiveStudents(q).gte('enrollment_date', rangeFrom).lte('enrollment_date', rangeTo)
-  );
-  return monthPoints(buckets, rows, (row) => row.enrollment_date);
+export function getMonthlyEnrollments(schoolId: string, months = 6, period: Period = {}): Promise<MonthPoint[]> {
+  return monthlySeries('report_monthly_enrollments', 'enrollments', schoolId, months, period);
 }
 
-/** Money received per month of the period (or of the last N months), summed in bani. */
-export async function getMonthlyRevenue(schoolId: string, months = 12, period: Period = {}): Promise<MonthPoint[]> {
-  const { buckets, rangeFrom, rangeTo } = buildMonthBuckets(months, period);
-  if (buckets.length === 0) return [];
-  const rows = await fetchAllPayments<{ amount: number; payment_date: string }>(schoolId, 'id, amount, payment_date', {
-    from: rangeFrom,
-    to: rangeTo
-  });
-  return monthPoints(buckets, rows, (row) => row.payment_date, (row) => Number(row.amount));
+/** Money received per month of the period (or of the last N months), summed exactly. */
+export function getMonthlyRevenue(schoolId: string, months = 12, period: Period = {}): Promise<MonthPoint[]> {
+  return monthlySeries('report_monthly_revenue', 'revenue', schoolId, months, period);
 }
 
 export interface SchoolPaymentTotals {
@@ -173,13 +138,11 @@ export async function getPaymentStatusCounts(schoolId: string): Promise<{ paid: 
 }
 
 export async function getEnrollmentsByCategory(schoolId: string): Promise<CategoryCount[]> {
-  const rows = await fetchAllRows<{ category_id: string; category: { code: string; name: string } | null }>(
-    'student_enrollments',
-    schoolId,
-    `id, category_id, category:categories(code, name), ${liveStudent}`,
-    (q) => onlyLiveStudents(q).not('category_id', 'is', null)
+  const rows = await callReport<{ category_id: string; code: string; name: string; label: string; enrollments: number }>(
+    'report_enrollments_by_category',
+    { p_school_id: schoolId }
   );
-  return enrollmentsByCategory(rows);
+  return rows.map((row) => ({ id: row.category_id, code: row.code, name: row.name, label: row.label, count: Number(row.enrollments) }));
 }
 
 export interface StudentReportFilters {
@@ -191,61 +154,81 @@ export interface StudentReportFilters {
 }
 
 export async function getStudentProgressReport(schoolId: string, filters: StudentReportFilters = {}): Promise<StudentProgressRow[]> {
-  const students = await fetchAllRows<ProgressSourceStudent>(
-    'students',
-    schoolId,
-    'id, first_name, last_name, student_invoices(total_price), lessons!lessons_student_id_fkey(duration_hours, lesson_type), ' +
-      'student_enrollments!inner(enrollment_date, status, category_id, category:categories(code, name, theory_hours, practical_hours))',
-    (q) => {
-      let query = q
-        .is('student_invoices.deleted_at', null)
-        .is('lessons.deleted_at', null)
-        .is('student_enrollments.deleted_at', null);
-      if (filters.dateFrom) query = query.gte('student_enrollments.enrollment_date', filters.dateFrom);
-      if (filters.dateTo) query = query.lte('student_enrollments.enrollment_date', filters.dateTo);
-      if (filters.status) query = query.eq('student_enrollments.status', filters.status);
-      if (filters.category) query = query.eq('student_enrollments.category_id', filters.category);
-      const search = filters.search?.trim();
-      if (search) {
-        const value = quotedFilterValue(`%${search}%`);
-        query = query.or(`first_name.ilike.${value},last_name.ilike.${value}`);
-      }
-      return query;
-    }
-  );
-  const payments =
-    students.length === 0
-      ? []
-      : await fetchAllPayments<{ student_id: string; amount: number }>(schoolId, 'id, amount, student_id', {
-          studentIds: students.map((s) => s.id)
-        });
-  return studentProgressRows(students, paidByStudent(payments));
+  const rows = await callReport<{
+    id: string;
+    name: string;
+    category: string;
+    category_id: string | null;
+    category_name: string;
+    enrollment_date: string | null;
+    status: string;
+    theory_progress: number;
+    theory_hours: string;
+    practical_progress: number;
+    practical_hours: string;
+    total_invoiced: number | string;
+    total_paid: number | string;
+  }>('report_student_progress', {
+    p_school_id: schoolId,
+    p_from: filters.dateFrom || null,
+    p_to: filters.dateTo || null,
+    p_status: filters.status || null,
+    p_category: filters.category || null,
+    p_search: filters.search?.trim() || null
+  });
+  return rows.map((row) => ({
+    id: row.id,
+    name: row.name,
+    category: row.category,
+    categoryId: row.category_id,
+    categoryName: row.category_name,
+    enrollmentDate: row.enrollment_date,
+    status: row.status,
+    theoryProgress: Number(row.theory_progress),
+    theoryHours: row.theory_hours,
+    practicalProgress: Number(row.practical_progress),
+    practicalHours: row.practical_hours,
+    totalInvoiced: Number(row.total_invoiced),
+    totalPaid: Number(row.total_paid)
+  }));
 }
 
-const installmentColumns =
-  'id, amount, paid_amount, due_date, status, invoice:student_invoices!inner(student:students!inner(first_name, last_name))';
-// Only instalments not yet paid are kept: a stored "paid" always means paid in full (the
-// backend's procedures set it with the paid amount), so those rows need not travel.
-const liveInstallments: QueryRefinement = (q) =>
-  q.in('status', ['pending', 'overdue']).is('invoice.deleted_at', null);
+interface OpenInstallment {
+  id: string;
+  student_name: string;
+  amount: number | string;
+  paid_amount: number | string;
+  remaining_amount: number | string;
+  due_date: string;
+}
+
+const installmentRow = (row: OpenInstallment): InstallmentReportRow => ({
+  id: row.id,
+  studentName: row.student_name,
+  amount: Number(row.amount),
+  paidAmount: Number(row.paid_amount),
+  remainingAmount: Number(row.remaining_amount),
+  dueDate: row.due_date
+});
 
 /** Unpaid instalments due from today to the end of a window of whole calendar days. */
 export async function getUpcomingInstallments(schoolId: string, days = 30): Promise<InstallmentReportRow[]> {
-  const { today } = calendarAnchors();
-  const rows = await fetchAllRows<InstallmentSourceRow>('payment_schedule', schoolId, installmentColumns, (q) =>
-    liveInstallments(q).gte('due_date', today).lte('due_date', addDaysISO(today, days))
-  );
-  return openInstallmentRows(rows);
+  const rows = await callReport<OpenInstallment>('report_upcoming_installments', {
+    p_school_id: schoolId,
+    p_today: calendarAnchors().today,
+    p_days: days
+  });
+  return rows.map(installmentRow);
 }
 
 /** Unpaid instalments due before today, with the whole days elapsed since their due date. */
 export async function getOverdueInstallments(schoolId: string): Promise<InstallmentReportRow[]> {
   const now = new Date();
-  const { today } = calendarAnchors(now);
-  const rows = await fetchAllRows<InstallmentSourceRow>('payment_schedule', schoolId, installmentColumns, (q) =>
-    liveInstallments(q).lt('due_date', today)
-  );
-  return openInstallmentRows(rows, now);
+  const rows = await callReport<OpenInstallment>('report_overdue_installments', {
+    p_school_id: schoolId,
+    p_today: calendarAnchors(now).today
+  });
+  return rows.map((row) => ({ ...installmentRow(row), daysOverdue: daysLate(row.due_date, now) }));
 }
 
 const periodFilter =
@@ -258,13 +241,11 @@ const periodFilter =
   };
 
 export async function getRevenueByCategory(schoolId: string, period: Period = {}): Promise<CategoryRevenue[]> {
-  const invoices = await fetchAllRows<Parameters<typeof revenueByCategory>[0][number]>(
-    'student_invoices',
-    schoolId,
-    'id, total_price, enrollment_id, enrollment:student_enrollments(category_id, category:categories(code, name))',
-    periodFilter('invoice_date', period)
+  const rows = await callReport<{ category_id: string; code: string; name: string; label: string; revenue: number | string }>(
+    'report_revenue_by_category',
+    { p_school_id: schoolId, ...periodArgs(period) }
   );
-  return revenueByCategory(invoices);
+  return rows.map((row) => ({ id: row.category_id, code: row.code, name: row.name, label: row.label, revenue: Number(row.revenue) }));
 }
 
 export interface PeriodPayments {
@@ -273,10 +254,14 @@ export interface PeriodPayments {
   byMethod: Array<{ method: string; amount: number }>;
 }
 
-/** The period's payments read once: their sum and their totals per payment method. */
+/** The period's payments summed per payment method, and their sum. */
 export async function getPeriodPayments(schoolId: string, period: Period = {}): Promise<PeriodPayments> {
-  const payments = await fetchAllPayments<{ payment_method: string; amount: number }>(schoolId, 'id, payment_method, amount', period);
-  return { total: sumInBani(payments, (p) => p.amount), byMethod: revenueByPaymentMethod(payments) };
+  const rows = await callReport<{ payment_method: string; amount: number | string }>('report_revenue_by_payment_method', {
+    p_school_id: schoolId,
+    ...periodArgs(period)
+  });
+  const byMethod = rows.map((row) => ({ method: row.payment_method, amount: Number(row.amount) }));
+  return { total: sumInBani(byMethod, (row) => row.amount), byMethod };
 }
 
 export async function getRevenueByPaymentMethod(schoolId: string, period: Period = {}): Promise<Array<{ method: string; amount: number }>> {
@@ -326,17 +311,26 @@ const activeInstructors = (schoolId: string, columns: string) =>
   ]);
 
 export async function getInstructorStats(schoolId: string): Promise<InstructorActivity[]> {
-  const [instructors, enrollments] = await Promise.all([
-    activeInstructors(schoolId, 'id, first_name, last_name, is_instructor, is_professor, categories'),
-    fetchAllRows<{ instructor_id: string | null; professor_id: string | null; status: string | null }>(
-      'student_enrollments',
-      schoolId,
-      `id, instructor_id, professor_id, status, ${liveStudent}`,
-      onlyLiveStudents
-    ).catch(() => [])
-  ]);
-  if (instructors.length === 0) return [];
-  return instructorActivity(instructors, enrollments);
+  const rows = await callReport<{
+    id: string;
+    name: string;
+    role: string;
+    categories: string[] | null;
+    active_students: number;
+    completed_students: number;
+    practical_students: number;
+    theory_students: number;
+  }>('report_instructor_activity', { p_school_id: schoolId });
+  return rows.map((row) => ({
+    id: row.id,
+    name: row.name,
+    role: row.role,
+    categories: row.categories ?? [],
+    activeStudents: Number(row.active_students),
+    completedStudents: Number(row.completed_students),
+    practicalStudents: Number(row.practical_students),
+    theoryStudents: Number(row.theory_students)
+  }));
 }
 
 export interface InstructorPapers {
@@ -373,22 +367,16 @@ export interface InstructorSummary {
   docAlertCount: number;
 }
 
-/** Reads one after another; the first failure fails the call. */
 export async function getInstructorSummary(schoolId: string): Promise<InstructorSummary> {
-  const { today, firstOfMonth } = calendarAnchors();
-  const active = await countRows('instructors', schoolId, (q) => q.eq('is_active', true));
-  const enrollments = await fetchAllRows<{ student_id: string; instructor_id: string | null; professor_id: string | null; status: string | null }>(
-    'student_enrollments',
-    schoolId,
-    `id, student_id, instructor_id, professor_id, status, ${liveStudent}`,
-    (q) => onlyLiveStudents(q).in('status', ['active', 'enrolled']).or('instructor_id.not.is.null,professor_id.not.is.null')
+  const [row] = await callReport<{ active_instructors: number; assigned_students: number; lessons_this_month: number; document_alerts: number }>(
+    'report_instructor_summary',
+    { p_school_id: schoolId, p_today: calendarAnchors().today }
   );
-  const lessons = await countRows('lessons', schoolId, (q) => onlyLiveStudents(q).gte('lesson_date', firstOfMonth), `id, ${liveStudent}`);
-  const papers = await activeInstructors(schoolId, `id, first_name, last_name, ${expiryColumns.join(', ')}`);
+  if (!row) throw new Error('Cifrele raportului nu au putut fi citite.');
   return {
-    activeInstructors: active,
-    assignedStudents: assignedStudentCount(enrollments),
-    lessonsThisMonth: lessons,
-    docAlertCount: documentAlertCount(papers, today)
+    activeInstructors: Number(row.active_instructors),
+    assignedStudents: Number(row.assigned_students),
+    lessonsThisMonth: Number(row.lessons_this_month),
+    docAlertCount: Number(row.document_alerts)
   };
 }
