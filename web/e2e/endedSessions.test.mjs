@@ -67,8 +67,11 @@ describe('ended sessions and a silent backend', () => {
       try {
         await signIn(page, user.email, user.password);
         await end(user);
-        await menu(page).getByRole('link', { name: 'Cursanți' }).click();
-        await page.waitForURL(`${baseUrl}/login`);
+        // The next move ends the session, unless a read already under way was refused first.
+        const toLogin = page.waitForURL(`${baseUrl}/login`);
+        const move = menu(page).getByRole('link', { name: 'Cursanți' }).click().catch(() => {});
+        await Promise.race([toLogin, move]);
+        await toLogin;
         await page.getByRole('alert').filter({ hasText: notice }).waitFor();
         assert.equal(await page.evaluate(() => localStorage.getItem('sarvelin-auth')), null);
         // The notice is shown once: a later visit of the sign-in page starts clean.
