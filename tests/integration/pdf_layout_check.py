@@ -84,6 +84,15 @@ def overlapping_pairs(boxes):
                 yield a, b
 
 
+# The standard fonts of the drawn forms have the cedilla forms of ș and ț only.
+CEDILLA_FORMS = str.maketrans("șțȘȚ", "şţŞŢ")
+
+
+def same_letters(text):
+    """The text without white space, ș and ț in one form, for comparing printed values."""
+    return "".join(text.split()).translate(CEDILLA_FORMS)
+
+
 def check(label, pdf, pages, min_size, contains=()):
     faults = []
     count = 0
@@ -108,9 +117,9 @@ def check(label, pdf, pages, min_size, contains=()):
             faults.append(f"{where}: lines \"{a.text[:60]}\" {a.where()} and \"{b.text[:60]}\" {b.where()} overlap")
     if pages and count != pages:
         faults.append(f"{label}: {count} pages, expected {pages}")
-    joined = "".join("".join(printed).split())
+    joined = same_letters("".join(printed))
     for text in contains:
-        if "".join(text.split()) not in joined:
+        if same_letters(text) not in joined:
             faults.append(f"{label}: \"{text[:60]}\" ({len(text)} characters) is not printed whole")
     return faults
 

@@ -51,7 +51,7 @@ void draw_body(Document& doc, const std::vector<std::string>& body) {
   for (const auto& line : body) paragraph += (paragraph.empty() ? "" : " ") + line;
   const FittedText fitted = doc.fit(paragraph, R, 10, kWidth);
   doc.draw_lines(fitted, R, 20, kTop, kStep);
-  const double added = kStep * (static_cast<double>(fitted.lines.size()) - body.size());
+  const double added = fitted.extra_mm(kStep) - kStep * (static_cast<double>(body.size()) - 1);
   doc.move_down(std::max(0.0, added - kSpaceAboveItems));
 }
 
