@@ -22,7 +22,7 @@ constexpr double kLargestShrink = 0.85;
 // share of its size (never under kMinTextPt), its lines set closer in the same
 // proportion: a long value takes less of the page and leaves the form on it.
 constexpr std::size_t kLinesAtOwnSize = 2;
-constexpr double kWrapShrink = 0.75;
+constexpr double kWrapShrink = 0.7;
 
 std::size_t next_character(std::string_view text, std::size_t at) {
   ++at;
