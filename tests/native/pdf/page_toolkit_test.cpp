@@ -106,7 +106,7 @@ TEST(PageToolkit, FormsDrawnInParallelThreads) {
 // A value is fitted to its room: as it is when it fits, a little smaller when
 // it is a little too wide, otherwise wrapped into lines that each fit, every
 // letter kept in order (a word wider than the room cut between two letters,
-// never inside one): at its size in two lines, at three quarters of it (never
+// never inside one): at its size in two lines, at 70 % of it (never
 // under 7 pt) with lines set closer in proportion when it needs more.
 TEST(PageToolkit, FitsAValueToItsRoom) {
   Document doc("Probă");
@@ -135,7 +135,7 @@ TEST(PageToolkit, FitsAValueToItsRoom) {
     double mm;
     double size_pt;  // the size the lines are drawn at
   };
-  for (const Room room : {Room{width * 0.8, 10}, Room{width * 0.55, 10}, Room{width * 0.3, 7.5}, Room{30.0, 7.5}}) {
+  for (const Room room : {Room{width * 0.8, 10}, Room{width * 0.55, 10}, Room{width * 0.3, 7}, Room{30.0, 7}}) {
     const FittedText wrapped = doc.fit(name, R, 10, room.mm);
     EXPECT_DOUBLE_EQ(wrapped.size_pt, room.size_pt) << room.mm;
     EXPECT_GT(wrapped.lines.size(), 1u) << room.mm;
