@@ -101,11 +101,12 @@ PdfBytes generate_criminal_record_consent(const models::CriminalRecordConsentDat
   // too long for the page sends them to a second page, the signature rows
   // with them.
   // Before that, up to 5 mm of the space between the ticked items and the
-  // notice is given back when the block would otherwise just miss the page.
+  // notice is given back when the block would otherwise just miss the page
+  // (a block sent to a new page keeps its spaces).
   constexpr double kBlockBottom = 57.5, kLowest = 48.5, kNoticeSpaceGivenBack = 5;
   const double given_back = std::clamp(kLowest - (kBlockBottom + doc.offset()), 0.0, kNoticeSpaceGivenBack);
   Flow flow(doc, kLowest);
-  flow.keep(171, kBlockBottom + given_back);
+  const bool on_new_page = flow.keep(171, kBlockBottom + given_back);
   doc.text("[X]", B, 11, 20, 171);
   doc.text("Sunt de acord ca S.P.C.R.P.C.I.V. " + county + " sa imi prelucreze datele pentru obtinerea", R, 10, 28,
            171);
@@ -121,7 +122,7 @@ PdfBytes generate_criminal_record_consent(const models::CriminalRecordConsentDat
   doc.text("Depun personal certificatul de cazier judiciar, eliberat in conditiile legii, impreuna cu", R, 10, 28,
            136);
   doc.text("celelalte documente necesare examinarii pentru obtinerea permisului de conducere.", R, 10, 20, 131);
-  doc.move_down(-given_back);
+  if (!on_new_page) doc.move_down(-given_back);
 
   doc.text("S.P.C.R.P.C.I.V. din cadrul Institutiei Prefectuului Judetului " + county + ", inregistrat la", R, 9, 20,
            119);
