@@ -1,4 +1,4 @@
-// The documents' browser path in Chromium: the contract and the logbook of the demo record
+// The documents' browser path in Chromium: every template filled with the demo record
 // made in the page (template, data map, filling, in-page rendering), time per document and
 // how it splits between our steps and the renderer's (html2canvas-pro drawing, jsPDF
 // pages). Prints figures, asserts nothing.
@@ -11,6 +11,12 @@ import { serveBuild } from '../../web/scripts/serve.mjs';
 
 const runs = Number(process.env.BENCH_RUNS ?? 5);
 const request = JSON.parse(readFileSync(fileURLToPath(new URL('../../templates/demo/request.json', import.meta.url)), 'utf8'));
+// Every template the record fills (the receipt is filled apart, by the payments page).
+const templates = [
+  'contract-scolarizare.html', 'caiet-cursant.html', 'acord-prelucrare-date.html', 'cerere-inscriere.html',
+  'contract-ore-suplimentare.html', 'cerere-sef-serviciu.html', 'fise-scolarizare.html', 'formular-cazier.html',
+  'fisa-penalizare-examen.html'
+];
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const dir = await buildHarness();
@@ -20,7 +26,7 @@ try {
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
   await page.waitForSelector('body[data-ready]', { state: 'attached' });
-  for (const template of ['contract-scolarizare.html', 'caiet-cursant.html']) {
+  for (const template of templates) {
     const samples = [];
     // One run first so that the template, the font and the renderer's code are loaded.
     for (let run = -1; run < runs; run += 1) {

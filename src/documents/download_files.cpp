@@ -6,6 +6,7 @@
 
 #include "bridge/command.hpp"
 #include "core/utf8.hpp"
+#include "documents/text_utils.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/user_dirs.hpp"
 
@@ -21,18 +22,6 @@ bool ends_in_pdf(std::string_view name) {
   const auto tail = name.substr(name.size() - kPdfExtension.size());
   return std::equal(tail.begin(), tail.end(), kPdfExtension.begin(),
                     [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
-
-// The longest start of `text` that fits in `bytes` without cutting a character.
-std::string_view cut_to(std::string_view text, std::size_t bytes) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t next = pos;
-    next_code_point(text, next);
-    if (next > bytes) break;
-    pos = next;
-  }
-  return text.substr(0, pos);
 }
 
 }  // namespace
@@ -58,7 +47,7 @@ std::optional<std::string> download_file_name(std::string_view requested) {
     stem = name.substr(0, name.size() - kPdfExtension.size());
     extension = name.substr(stem.size());
   }
-  return std::string(cut_to(stem, kMaxDownloadNameBytes - extension.size())) + extension;
+  return fit_name(stem, extension, kMaxDownloadNameBytes, 0);
 }
 
 bool is_pdf(std::string_view bytes) { return bytes.substr(0, 5) == "%PDF-"; }

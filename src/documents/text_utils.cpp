@@ -30,20 +30,25 @@ std::string_view tail_of(std::string_view text, std::size_t bytes) {
 
 }  // namespace
 
+std::string fit_name(std::string_view stem, std::string_view extension, std::size_t limit, std::size_t kept_end) {
+  if (stem.size() + extension.size() <= limit) return std::string(stem) + std::string(extension);
+  const std::string_view end = tail_of(stem, kept_end);
+  const std::size_t joiner = end.empty() ? 0 : 1;
+  const std::size_t used = extension.size() + end.size() + joiner;
+  std::string out(head_of(stem, limit > used ? limit - used : 0));
+  if (joiner) out += '_';
+  out += end;
+  out += extension;
+  return out;
+}
+
 std::string fit_file_name(std::string_view name) {
-  if (name.size() <= kLongestOutputName) return std::string(name);
   const auto dot = name.rfind('.');
   // An extension is short; a "." far from the end is part of the name.
   const bool has_extension = dot != std::string_view::npos && dot > 0 && name.size() - dot <= 10;
   const std::string_view extension = has_extension ? name.substr(dot) : std::string_view();
   const std::string_view stem = has_extension ? name.substr(0, dot) : name;
-  const std::string_view end = tail_of(stem, kKeptNameEnd);
-  const std::size_t head_room = kLongestOutputName - extension.size() - end.size() - 1;
-  std::string out(head_of(stem, head_room));
-  out += '_';
-  out += end;
-  out += extension;
-  return out;
+  return fit_name(stem, extension, kLongestOutputName, kKeptNameEnd);
 }
 
 }  // namespace sarvelin::documents

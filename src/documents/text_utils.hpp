@@ -24,6 +24,12 @@ inline constexpr std::size_t kLongestOutputName = 180;
 // document kind, the date and the random part of a generated name.
 inline constexpr std::size_t kKeptNameEnd = 60;
 
+// `stem` + `extension` when it fits in `limit` bytes; otherwise the start of
+// the stem, "_" and its last `kept_end` bytes, then the extension (the start
+// alone when `kept_end` is 0), never splitting a UTF-8 character. Every file
+// name the program shortens goes through here.
+std::string fit_name(std::string_view stem, std::string_view extension, std::size_t limit, std::size_t kept_end);
+
 // The name itself when it fits kLongestOutputName; otherwise its start, "_"
 // and its last kKeptNameEnd bytes before the extension, then the extension
 // (the text from the last "."), never splitting a UTF-8 character.

@@ -18,6 +18,11 @@ double pt(double mm) { return mm * kPointsPerMm; }
 // A text wider than its room by at most this share is drawn smaller rather
 // than wrapped, so that a name a few letters too long keeps its one line.
 constexpr double kLargestShrink = 0.85;
+// A text that needs more lines than this at its own size is wrapped at this
+// share of its size (never under kMinTextPt), its lines set closer in the same
+// proportion: a long value takes less of the page and leaves the form on it.
+constexpr std::size_t kLinesAtOwnSize = 2;
+constexpr double kWrapShrink = 0.7;
 
 std::size_t next_character(std::string_view text, std::size_t at) {
   ++at;
@@ -68,8 +73,17 @@ FittedText Document::fit(std::string_view text, Style style, double size_pt, dou
   const double shrunk = size_pt * width_mm / width;
   if (shrunk >= std::max(kMinTextPt, size_pt * kLargestShrink)) return {{std::string(text)}, shrunk};
 
-  // Wrapped at its own size: whole words while they fit, a word wider than
-  // the room cut between two letters.
+  FittedText fitted = wrap(text, style, size_pt, width_mm);
+  if (fitted.lines.size() <= kLinesAtOwnSize) return fitted;
+  const double smaller = std::max(kMinTextPt, size_pt * kWrapShrink);
+  if (smaller >= size_pt) return fitted;
+  fitted = wrap(text, style, smaller, width_mm);
+  fitted.step_scale = smaller / size_pt;
+  return fitted;
+}
+
+FittedText Document::wrap(std::string_view text, Style style, double size_pt, double width_mm) const {
+  // Whole words while they fit, a word wider than the room cut between two letters.
   FittedText fitted{{}, size_pt};
   std::string line;
   auto fits = [&](std::string_view candidate) { return text_width_mm(candidate, style, size_pt) <= width_mm; };
@@ -107,7 +121,7 @@ FittedText Document::fit(std::string_view text, Style style, double size_pt, dou
 void Document::draw_lines(const FittedText& fitted, Style style, double x_mm, double y_mm, double step_mm) {
   for (const auto& line : fitted.lines) {
     text(line, style, fitted.size_pt, x_mm, y_mm);
-    y_mm -= step_mm;
+    y_mm -= step_mm * fitted.step_scale;
   }
 }
 
@@ -122,7 +136,7 @@ double Document::centred_within(std::string_view text, Style style, double size_
   const FittedText fitted = fit(text, style, size_pt, kPageWidthMm - 4 * kPageMarginMm);
   for (const auto& line : fitted.lines) {
     centred(line, style, fitted.size_pt, y_mm);
-    y_mm -= step_mm;
+    y_mm -= step_mm * fitted.step_scale;
   }
   return fitted.extra_mm(step_mm);
 }

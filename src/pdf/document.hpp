@@ -30,12 +30,17 @@ inline constexpr double kPageMarginMm = 10.0;  // nothing is drawn nearer the pa
 inline constexpr double kMinTextPt = 7.0;      // a value is never drawn smaller than this
 
 // A text fitted to a width: one line (drawn a little smaller when it is a
-// little too wide), or several lines at its own size.
+// little too wide), two lines at its own size, or, when it needs more, lines
+// of a smaller size set closer together.
 struct FittedText {
   std::vector<std::string> lines;
   double size_pt = 0;
-  // Height the lines after the first add, `step_mm` apart.
-  double extra_mm(double step_mm) const { return lines.size() > 1 ? step_mm * (lines.size() - 1) : 0; }
+  // The share of the caller's line step the lines keep (their size against the asked one).
+  double step_scale = 1;
+  // Height the lines after the first add, `step_mm` apart at the asked size.
+  double extra_mm(double step_mm) const {
+    return lines.size() > 1 ? step_mm * step_scale * static_cast<double>(lines.size() - 1) : 0;
+  }
 };
 
 class Document {
@@ -63,6 +68,8 @@ class Document {
   // the first line at y and each next one `step_mm` lower. Both return the
   // height added below the first line, by which the caller moves what follows.
   FittedText fit(std::string_view text, Style style, double size_pt, double width_mm) const;
+  // `text` in lines of `size_pt` that each fit `width_mm`, every letter kept in order.
+  FittedText wrap(std::string_view text, Style style, double size_pt, double width_mm) const;
   double text_within(std::string_view text, Style style, double size_pt, double x_mm, double y_mm, double right_mm,
                      double step_mm);
   double centred_within(std::string_view text, Style style, double size_pt, double y_mm, double step_mm);

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Every document template and every PDF form filled with the longest realistic
-# values (a 90-character school name, 60-character names with hyphens and
-# Romanian letters, 150-character addresses), through the real commands and
-# the real converter, then read back with poppler: no word leaves the page, no
-# text is printed over other text, no page is added, and the forms draw
-# nothing under 7 pt.
+# Every document template and every PDF form filled with long values, through
+# the real commands and the real converter, then read back with poppler: no
+# word leaves the page, no text is printed over other text, no page is added,
+# the forms draw nothing under 7 pt, and the student's names (and the address,
+# where the document prints it) are printed whole. Two records: the longest
+# realistic values (a 90-character school name, 60-character names with hyphens
+# and Romanian letters, 150-character addresses) and the student form's limits
+# (100-character names, a 500-character address, the other fields at theirs).
 #
 # A new document is covered by adding it to the list below.
 # KEEP_PDFS=folder keeps the PDFs there for a look with pdftoppm.
@@ -13,7 +15,7 @@ set -uo pipefail
 build=${SARVELIN_BUILD_DIR:?SARVELIN_BUILD_DIR is not set}
 source_dir=${SARVELIN_SOURCE_DIR:?SARVELIN_SOURCE_DIR is not set}
 invoke=$build/sarvelin-invoke
-fixture=$source_dir/tests/fixtures/long_values/record.json
+fixtures=$source_dir/tests/fixtures/long_values
 demo=$source_dir/templates/demo
 checker=$(dirname "$0")/pdf_layout_check.py
 
@@ -25,19 +27,20 @@ python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3
 
 # Templates by file name, forms by command name, each with the number of pages
-# it has with ordinary values, and for the forms the smallest text size
-# allowed (the templates keep the sizes their style sheets give).
+# it has with ordinary values, for the forms the smallest text size allowed
+# (0 for the templates: they keep the sizes their style sheets give), and
+# "address" where the student's address is printed.
 documents=(
-  "acord-prelucrare-date.html 1"
-  "cerere-inscriere.html 1"
-  "contract-scolarizare.html 2"
-  "contract-ore-suplimentare.html 1"
-  "cerere-sef-serviciu.html 1"
-  "fise-scolarizare.html 2"
-  "caiet-cursant.html 3"
-  "formular-cazier.html 1"
-  "fisa-penalizare-examen.html 1"
-  "chitanta-plata.html 1"
+  "acord-prelucrare-date.html 1 0"
+  "cerere-inscriere.html 1 0"
+  "contract-scolarizare.html 2 0 address"
+  "contract-ore-suplimentare.html 1 0 address"
+  "cerere-sef-serviciu.html 1 0 address"
+  "fise-scolarizare.html 2 0 address"
+  "caiet-cursant.html 3 0 address"
+  "formular-cazier.html 1 0"
+  "fisa-penalizare-examen.html 1 0"
+  "chitanta-plata.html 1 0"
   "generate_invoice_pdf 1 7"
   "generate_receipt_pdf 1 7"
   "generate_contract_pdf 2 7"
@@ -149,28 +152,44 @@ print(json.dumps(argument, ensure_ascii=False))
 PY
 }
 
-for entry in "${documents[@]}"; do
-  read -r document pages min_size <<<"$entry"
-  case $document in
-    chitanta-plata.html) command=generate_pdf_from_html ;;
-    *.html) command=generate_document_pdf ;;
-    *) command=$document ;;
-  esac
-  if ! argument=$(request "$document"); then
-    fail "$document: no request could be built"
-    continue
-  fi
-  if ! answer=$("$invoke" --trusted "$command" "$argument" 2>&1); then
-    fail "$document: $command failed: $answer"
-    continue
-  fi
-  pdf=$("$python" -c 'import json,sys; print(json.loads(sys.argv[1]))' "$answer")
-  # Forms answer a path inside the data folder.
-  [[ $pdf == /* ]] || pdf=$data_dir/$pdf
-  [ -s "$pdf" ] || { fail "$document: no PDF at $pdf"; continue; }
-  [ -n "$keep" ] && cp "$pdf" "$keep/${document%.html}.pdf"
-  "$python" "$checker" --pages "$pages" ${min_size:+--min-size "$min_size"} "$document" "$pdf" ||
-    failures=$((failures + 1))
+# values FIELD...: the fixture's student values, one a line.
+values() {
+  "$python" - "$fixture" "$@" <<'PY'
+import json, sys
+student = json.load(open(sys.argv[1], encoding="utf-8"))["student"]
+for field in sys.argv[2:]:
+    print(student[field])
+PY
+}
+
+for fixture in "$fixtures/record.json" "$fixtures/limits.json"; do
+  record=$(basename "$fixture" .json)
+  for entry in "${documents[@]}"; do
+    read -r document pages min_size prints <<<"$entry"
+    label="$document ($record)"
+    case $document in
+      chitanta-plata.html) command=generate_pdf_from_html ;;
+      *.html) command=generate_document_pdf ;;
+      *) command=$document ;;
+    esac
+    if ! argument=$(request "$document"); then
+      fail "$label: no request could be built"
+      continue
+    fi
+    if ! answer=$("$invoke" --trusted "$command" "$argument" 2>&1); then
+      fail "$label: $command failed: $answer"
+      continue
+    fi
+    pdf=$("$python" -c 'import json,sys; print(json.loads(sys.argv[1]))' "$answer")
+    # Forms answer a path inside the data folder.
+    [[ $pdf == /* ]] || pdf=$data_dir/$pdf
+    [ -s "$pdf" ] || { fail "$label: no PDF at $pdf"; continue; }
+    [ -n "$keep" ] && cp "$pdf" "$keep/${document%.html}-$record.pdf"
+    contains=()
+    while IFS= read -r value; do contains+=(--contains "$value"); done < <(values first_name last_name $prints)
+    "$python" "$checker" --pages "$pages" --min-size "$min_size" "${contains[@]}" "$label" "$pdf" ||
+      failures=$((failures + 1))
+  done
 done
 
 if ((failures > 0)); then

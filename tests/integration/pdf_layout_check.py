@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Checks the text layout of a PDF as poppler reads it (pdftotext -bbox-layout).
 
-    pdf_layout_check.py [--pages N] [--min-size PT] LABEL FILE.pdf
+    pdf_layout_check.py [--pages N] [--min-size PT] [--contains TEXT]... LABEL FILE.pdf
 
 Prints one "FAIL: ..." line per fault and exits 1 when there is any:
 - a word whose box leaves the page;
 - two words whose boxes overlap (text printed over text on one line);
 - two text lines whose boxes overlap (text printed over text of another line);
 - with --pages, a page count other than N (long values pushing a page out);
-- with --min-size, a line drawn smaller than PT points.
+- with --min-size, a line drawn smaller than PT points;
+- with --contains, a text that the words of the pages do not hold whole (compared
+  without white space, so that a value wrapped over lines or pages still counts).
 
 A box is the word's full font height (ascent to descent), so lines set close
 together touch; an overlap counts only when it covers a good part of the
@@ -82,13 +84,24 @@ def overlapping_pairs(boxes):
                 yield a, b
 
 
-def check(label, pdf, pages, min_size):
+# The standard fonts of the drawn forms have the cedilla forms of ș and ț only.
+CEDILLA_FORMS = str.maketrans("șțȘȚ", "şţŞŢ")
+
+
+def same_letters(text):
+    """The text without white space, ș and ț in one form, for comparing printed values."""
+    return "".join(text.split()).translate(CEDILLA_FORMS)
+
+
+def check(label, pdf, pages, min_size, contains=()):
     faults = []
     count = 0
+    printed = []
     for number, (width, height, lines) in enumerate(pages_of(pdf), start=1):
         count = number
         where = f"{label} page {number}"
         words = [w for _, ws in lines for w in ws]
+        printed.extend(w.text for w in words)
         for w in words:
             if (w.x0 < -EDGE_TOLERANCE or w.y0 < -EDGE_TOLERANCE or w.x1 > width + EDGE_TOLERANCE
                     or w.y1 > height + EDGE_TOLERANCE):
@@ -104,6 +117,10 @@ def check(label, pdf, pages, min_size):
             faults.append(f"{where}: lines \"{a.text[:60]}\" {a.where()} and \"{b.text[:60]}\" {b.where()} overlap")
     if pages and count != pages:
         faults.append(f"{label}: {count} pages, expected {pages}")
+    joined = same_letters("".join(printed))
+    for text in contains:
+        if same_letters(text) not in joined:
+            faults.append(f"{label}: \"{text[:60]}\" ({len(text)} characters) is not printed whole")
     return faults
 
 
@@ -111,10 +128,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--pages", type=int, default=0)
     parser.add_argument("--min-size", type=float, default=0)
+    parser.add_argument("--contains", action="append", default=[])
     parser.add_argument("label")
     parser.add_argument("pdf")
     args = parser.parse_args()
-    faults = check(args.label, args.pdf, args.pages, args.min_size)
+    faults = check(args.label, args.pdf, args.pages, args.min_size, args.contains)
     for fault in faults:
         print("FAIL: " + fault)
     sys.exit(1 if faults else 0)

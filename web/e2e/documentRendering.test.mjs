@@ -184,6 +184,37 @@ describe('documents rendered in the page', { skip: hasPoppler ? false : 'needs p
     assert.equal(bluePixels(pagePixels(withoutImages, 2)).count, 0);
   });
 
+  // Names and an address at the student form's limits: every template keeps its page count and
+  // prints the values whole (wrapped over lines, read back without white space).
+  const limits = JSON.parse(readFileSync(fileURLToPath(new URL('../../tests/fixtures/long_values/limits.json', import.meta.url)), 'utf8'));
+  const printsAddress = ['contract-scolarizare.html', 'contract-ore-suplimentare.html', 'cerere-sef-serviciu.html', 'fise-scolarizare.html', 'caiet-cursant.html'];
+  it('keeps every template on its pages with values at the forms\' limits', async () => {
+    const demoImage = (file) => readFileSync(fileURLToPath(new URL(`../../templates/demo/${file}`, import.meta.url))).toString('base64');
+    const images = { logo: demoImage('logo.png'), stamp: demoImage('stamp.png'), director_signature: demoImage('signature.png'),
+      manager_signature: demoImage('signature.png'), secretary_signature: demoImage('signature.png') };
+    const squeeze = (text) => text.replace(/\s+/g, '');
+    for (const [templateFile, pages] of [
+      ['acord-prelucrare-date.html', 1], ['cerere-inscriere.html', 1], ['contract-scolarizare.html', 2],
+      ['contract-ore-suplimentare.html', 1], ['cerere-sef-serviciu.html', 1], ['fise-scolarizare.html', 2],
+      ['caiet-cursant.html', 3], ['formular-cazier.html', 1], ['fisa-penalizare-examen.html', 1]
+    ]) {
+      const base64 = await page.evaluate(
+        async ({ templateFile, record, images }) => {
+          const d = window.sarvelinDocuments;
+          const records = { ...record, images, registrationNumbers: { vehicle: record.vehicle.registration_number, trailer: record.trailer.registration_number } };
+          return d.pdfBase64((await d.generateDocumentPdf(`/templates/${templateFile}`, 'Lung.pdf', records)).blob);
+        },
+        { templateFile, record: limits, images }
+      );
+      const pdf = readPdf(base64, scratch, `limits-${templateFile}.pdf`);
+      assert.equal(pdf.pages, pages, `${templateFile}: pages`);
+      const { first_name: first, last_name: last, address } = limits.student;
+      for (const value of [first, last, ...(printsAddress.includes(templateFile) ? [address] : [])]) {
+        assert.ok(squeeze(pdf.text).includes(squeeze(value)), `${templateFile} does not print "${value.slice(0, 40)}…" whole`);
+      }
+    }
+  });
+
   it('refuses to rebuild from a snapshot whose values carry markup', async () => {
     const message = await page.evaluate(async () => {
       const d = window.sarvelinDocuments;

@@ -51,7 +51,7 @@ void draw_body(Document& doc, const std::vector<std::string>& body) {
   for (const auto& line : body) paragraph += (paragraph.empty() ? "" : " ") + line;
   const FittedText fitted = doc.fit(paragraph, R, 10, kWidth);
   doc.draw_lines(fitted, R, 20, kTop, kStep);
-  const double added = kStep * (static_cast<double>(fitted.lines.size()) - body.size());
+  const double added = fitted.extra_mm(kStep) - kStep * (static_cast<double>(body.size()) - 1);
   doc.move_down(std::max(0.0, added - kSpaceAboveItems));
 }
 
@@ -100,8 +100,13 @@ PdfBytes generate_criminal_record_consent(const models::CriminalRecordConsentDat
   // The ticked items and the notice stay above the signature rows; a statement
   // too long for the page sends them to a second page, the signature rows
   // with them.
-  Flow flow(doc, 48.5);
-  flow.keep(171, 57.5);
+  // Before that, up to 5 mm of the space between the ticked items and the
+  // notice is given back when the block would otherwise just miss the page
+  // (a block sent to a new page keeps its spaces).
+  constexpr double kBlockBottom = 57.5, kLowest = 48.5, kNoticeSpaceGivenBack = 5;
+  const double given_back = std::clamp(kLowest - (kBlockBottom + doc.offset()), 0.0, kNoticeSpaceGivenBack);
+  Flow flow(doc, kLowest);
+  const bool on_new_page = flow.keep(171, kBlockBottom + given_back);
   doc.text("[X]", B, 11, 20, 171);
   doc.text("Sunt de acord ca S.P.C.R.P.C.I.V. " + county + " sa imi prelucreze datele pentru obtinerea", R, 10, 28,
            171);
@@ -117,6 +122,7 @@ PdfBytes generate_criminal_record_consent(const models::CriminalRecordConsentDat
   doc.text("Depun personal certificatul de cazier judiciar, eliberat in conditiile legii, impreuna cu", R, 10, 28,
            136);
   doc.text("celelalte documente necesare examinarii pentru obtinerea permisului de conducere.", R, 10, 20, 131);
+  if (!on_new_page) doc.move_down(-given_back);
 
   doc.text("S.P.C.R.P.C.I.V. din cadrul Institutiei Prefectuului Judetului " + county + ", inregistrat la", R, 9, 20,
            119);

@@ -9,7 +9,7 @@ namespace sarvelin::pdf::templates {
 namespace {
 
 constexpr double kContentBottom = 7;
-constexpr double kSpaceGivenBack = 7;
+constexpr double kSpaceGivenBack = 10;
 
 struct ExamWording {
   std::string exam;
@@ -48,7 +48,7 @@ PdfBytes generate_exam_request(const models::ExamRequestData& data) {
   doc.text("Subsemnatul/Subsemnata,", B, 11, 20, 196);
   // Values wrap where they are too long for their line, and everything below
   // moves down with them; the wide spaces before "Solicit:", "Am absolvit" and
-  // "Declar" then give back up to 7 mm each, so that the declarations and the
+  // "Declar" then give back up to 10 mm each, so that the declarations and the
   // signature stay on the page.
   double moved = 0;
   auto row = [&](const std::string& text, double size, double x, double y) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "pdf/document.hpp"
 #include "pdf/templates/form_text.hpp"
 #include "pdf/templates/forms.hpp"
@@ -10,6 +12,7 @@ constexpr double kContentBottom = 46;  // the footer's rule is at 40
 constexpr double kRight = 190;               // the table's right edge
 constexpr double kBesideRightColumn = 127;   // short of "Nr." and "Data:" at 130
 constexpr double kLineStepPerPt = 0.45;      // mm between wrapped lines per point of size
+constexpr double kSpaceGivenBack = 10;       // of the 20 mm between the buyer's lines and the table
 
 void draw_footer(Document& doc) {
   doc.line(20, 40, 190, 40);
@@ -66,6 +69,9 @@ PdfBytes generate_invoice(const models::InvoiceData& data) {
   row("CNP: " + student.cnp, 10, 203, kRight);
   row("Adresa: " + student.address + ", " + student.city + ", " + student.county, 10, 197, kRight);
   row("Tel: " + student.phone, 10, 191, kRight);
+  // Lines that wrapped above give back up to 10 mm of the space before the
+  // table, so that the totals and the payment plan stay on the first page.
+  doc.move_down(-std::min(-doc.offset(), kSpaceGivenBack));
 
   draw_table_header(doc, 171);
 

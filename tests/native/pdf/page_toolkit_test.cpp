@@ -104,9 +104,10 @@ TEST(PageToolkit, FormsDrawnInParallelThreads) {
 }
 
 // A value is fitted to its room: as it is when it fits, a little smaller when
-// it is a little too wide, otherwise wrapped at its size into lines that each
-// fit, every letter kept in order (a word wider than the room cut between two
-// letters, never inside one).
+// it is a little too wide, otherwise wrapped into lines that each fit, every
+// letter kept in order (a word wider than the room cut between two letters,
+// never inside one): at its size in two lines, at 70 % of it (never
+// under 7 pt) with lines set closer in proportion when it needs more.
 TEST(PageToolkit, FitsAValueToItsRoom) {
   Document doc("Probă");
   const std::string name = "Maria-Magdalena Ștefănița-Ioana Dumitrescu-Brâncoveanu-Țepeș";
@@ -130,14 +131,20 @@ TEST(PageToolkit, FitsAValueToItsRoom) {
   EXPECT_EQ(smaller.lines, std::vector<std::string>{name});
   EXPECT_NEAR(smaller.size_pt, 9, 1e-9);
 
-  for (double room : {width * 0.8, width * 0.5, 30.0}) {
-    const FittedText wrapped = doc.fit(name, R, 10, room);
-    EXPECT_DOUBLE_EQ(wrapped.size_pt, 10) << room;
-    EXPECT_GT(wrapped.lines.size(), 1u) << room;
-    for (const auto& line : wrapped.lines) EXPECT_LE(doc.text_width_mm(line, R, 10), room) << line;
-    EXPECT_EQ(without_spaces(joined(wrapped)), without_spaces(name)) << room;
-    EXPECT_DOUBLE_EQ(wrapped.extra_mm(4), 4.0 * (wrapped.lines.size() - 1));
+  struct Room {
+    double mm;
+    double size_pt;  // the size the lines are drawn at
+  };
+  for (const Room room : {Room{width * 0.8, 10}, Room{width * 0.55, 10}, Room{width * 0.3, 7}, Room{30.0, 7}}) {
+    const FittedText wrapped = doc.fit(name, R, 10, room.mm);
+    EXPECT_DOUBLE_EQ(wrapped.size_pt, room.size_pt) << room.mm;
+    EXPECT_GT(wrapped.lines.size(), 1u) << room.mm;
+    for (const auto& line : wrapped.lines) EXPECT_LE(doc.text_width_mm(line, R, room.size_pt), room.mm) << line;
+    EXPECT_EQ(without_spaces(joined(wrapped)), without_spaces(name)) << room.mm;
+    EXPECT_DOUBLE_EQ(wrapped.extra_mm(4), 4.0 * room.size_pt / 10 * (wrapped.lines.size() - 1)) << room.mm;
   }
+  // A value at the form's limits drawn small never goes under the floor.
+  EXPECT_DOUBLE_EQ(doc.fit(name + " " + name + " " + name, R, 8, 40).size_pt, kMinTextPt);
 
   const std::string word = "Țăranu-Ștefănescu-Brâncoveanu";
   const FittedText cut = doc.fit(word, R, 10, doc.text_width_mm(word, R, 10) / 3);
