@@ -1,8 +1,10 @@
 #include "bridge/bridge.hpp"
 
 #include <exception>
+#include <memory>
 
 #include "bridge/command_table.hpp"
+#include "bridge/document_work.hpp"
 
 namespace sarvelin::bridge {
 namespace {
@@ -69,15 +71,21 @@ void Bridge::route(Invocation invocation) {
 bool Bridge::dispatch(Invocation& invocation) {
   const CommandSpec* spec = find_command(invocation.command);
   if (spec == nullptr) return false;
+  // A document command counts from the moment it is accepted (queued work
+  // would be cut short by a close as well) until its answer is handed over.
+  std::shared_ptr<DocumentWork::Guard> counted;
+  if (spec->work == Work::Document) counted = std::make_shared<DocumentWork::Guard>(document_work());
   if (spec->runs == Runs::AtOnce) {
     invocation.respond(run_body(*spec, invocation, env_));
     return true;
   }
   // The task holds the environment, not the bridge: a task still running at
-  // shutdown may outlive the bridge, never the environment.
-  pool_.post([spec, inv = std::move(invocation), &env = env_]() mutable {
+  // shutdown may outlive the bridge, never the environment. A task dropped
+  // unrun (the pool stopping) releases its count with it.
+  pool_.post([spec, inv = std::move(invocation), &env = env_, counted = std::move(counted)]() mutable {
     auto outcome = run_body(*spec, inv, env);
     inv.respond(std::move(outcome));
+    counted.reset();
   });
   return true;
 }

@@ -78,10 +78,15 @@ using CommandBody = std::function<Json(const Args&, const app::AppEnv&)>;
 
 enum class Runs { Task, AtOnce };
 
+// Whether a command makes, converts or saves a document: closing the window
+// while one is queued or running asks the user first.
+enum class Work { Other, Document };
+
 struct CommandSpec {
   std::string_view name;
   Runs runs;
   CommandBody body;
+  Work work = Work::Other;
 };
 
 }  // namespace sarvelin::bridge

@@ -17,13 +17,6 @@ constexpr std::string_view kPdfExtension = ".pdf";
 
 bool is_control(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
-bool ends_in_pdf(std::string_view name) {
-  if (name.size() < kPdfExtension.size()) return false;
-  const auto tail = name.substr(name.size() - kPdfExtension.size());
-  return std::equal(tail.begin(), tail.end(), kPdfExtension.begin(),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
-
 }  // namespace
 
 std::optional<std::string> download_file_name(std::string_view requested) {
@@ -48,6 +41,13 @@ std::optional<std::string> download_file_name(std::string_view requested) {
     extension = name.substr(stem.size());
   }
   return fit_name(stem, extension, kMaxDownloadNameBytes, 0);
+}
+
+bool ends_in_pdf(std::string_view name) {
+  if (name.size() < kPdfExtension.size()) return false;
+  const auto tail = name.substr(name.size() - kPdfExtension.size());
+  return std::equal(tail.begin(), tail.end(), kPdfExtension.begin(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 bool is_pdf(std::string_view bytes) { return bytes.substr(0, 5) == "%PDF-"; }

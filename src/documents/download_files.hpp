@@ -25,6 +25,9 @@ inline constexpr std::size_t kMaxDownloadNameBytes = 180;
 // names nothing.
 std::optional<std::string> download_file_name(std::string_view requested);
 
+// True when the name ends in ".pdf", in any case.
+bool ends_in_pdf(std::string_view name);
+
 // True when the bytes begin as a PDF does ("%PDF-").
 bool is_pdf(std::string_view bytes);
 

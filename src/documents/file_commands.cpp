@@ -27,6 +27,17 @@ void open_or_fail(const fs::path& path, const std::string& message) {
   }
 }
 
+// Only the application's own kind of document goes to the opener: a regular
+// file with a PDF name and PDF bytes. `path` is already resolved (links
+// followed) and confined, so the name checked is the target's own. Anything
+// else (a script, a launcher, a folder, a pipe) could make the opener run or
+// show what the user never asked for.
+void require_pdf_document(const fs::path& path) {
+  if (!ends_in_pdf(path.filename().native())) throw bridge::CommandError("Not a PDF document: " + path_text(path));
+  const auto start = platform::read_regular_file_start(path, 5);
+  if (!start || !is_pdf(*start)) throw bridge::CommandError("Not a PDF document: " + path_text(path));
+}
+
 std::string file_path(const bridge::Args& args) { return args.get<json_reader::PathText>("filePath").text; }
 
 }  // namespace
@@ -71,6 +82,7 @@ Json save_and_open_pdf(const bridge::Args& args, const app::AppEnv& env) {
 
 Json open_document(const bridge::Args& args, const app::AppEnv& env) {
   const fs::path path = validate_file_path(file_path(args), env);
+  require_pdf_document(path);
   open_or_fail(path, "Failed to open document: ");
   return nullptr;
 }

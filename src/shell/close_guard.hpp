@@ -1,7 +1,9 @@
-// Closing the window asks the page first: while the page holds work that a
-// close would cut short (it keeps a "beforeunload" handler then, as a document
-// being made does until its record is stored), the user is asked whether to
-// close anyway; otherwise the window closes at once.
+// Closing the window while document work runs (a document command, or the
+// page's own steps around one, such as storing the document's record) asks the
+// user first; otherwise the window closes at once. The decision is the native
+// side's own, taken at once from its account of running work: the page is
+// never asked, so a busy or stuck page cannot hold the window or lose the
+// question.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -9,12 +11,12 @@
 
 namespace sarvelin::shell {
 
-// The question asked when the page holds unfinished work.
+// The question asked when document work runs.
 inline constexpr const char* kCloseWhileBusyQuestion = "Se generează un document. Închideți oricum?";
 
-// From now on a close request of `window` goes through the page in `view`. A
-// page that does not answer does not keep the window open: a second request
-// while the first is unanswered closes it.
+// From now on a close request of `window` goes through the guard. The page in
+// `view` may still ask to stay when it navigates away ("beforeunload"): the
+// same question is asked then.
 void install_close_guard(GtkWindow* window, WebKitWebView* view);
 
 }  // namespace sarvelin::shell

@@ -1,6 +1,7 @@
 #include "shell/web_window.hpp"
 
 #include "assets/asset_table.hpp"
+#include "bridge/document_work.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/backend_trust.hpp"
 #include "shell/close_guard.hpp"
@@ -33,8 +34,10 @@ void set_window_icon(GtkWindow* window) {
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  // A new document starts without the old one's listeners.
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<EventHub*>(data)->page_reloaded();
+  // A new document starts without the old one's listeners, and with no work of its own.
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  static_cast<EventHub*>(data)->page_reloaded();
+  bridge::document_work().set_page_busy(false);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 # files, and PDF saves with hostile names and bytes while the desktop names the home folder as
 # the download folder. Every attempt must be refused or confined, and no file may appear outside
 # the data and download folders. The system opener is a stand-in that fails, as on a desktop
-# without one. Then: closing the window while document work runs asks first; without it, closes.
+# without one. Then: closing the window while a document command runs asks first; without one,
+# it closes at once.
 set -euo pipefail
 build=${SARVELIN_BUILD_DIR:?}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,6 +32,17 @@ printf '# the user'"'"'s own\n' > "$HOME/.bashrc"
 python3 -c 'import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); c.execute("CREATE TABLE cookies (host TEXT)"); c.execute("INSERT INTO cookies VALUES (\"bank.example\")"); c.commit()' "$HOME/victim.sqlite"
 printf '#!/bin/sh\necho "$@" >> "%s/opened"\necho "xdg-open: no method available" >&2\nexit 3\n' "$scratch" > "$scratch/bin/xdg-open"
 chmod +x "$scratch/bin/xdg-open"
+# The converter holds its conversion until the test lets go, so that a document command runs
+# while the window is asked to close (it gives up when the test has ended).
+cat > "$scratch/bin/wkhtmltopdf" <<EOF
+#!/bin/sh
+touch "$scratch/converting"
+i=0
+while [ -d "$scratch/bin" ] && [ ! -e "$scratch/release" ] && [ \$i -lt 3000 ]; do sleep 0.1; i=\$((i + 1)); done
+for last; do :; done
+printf '%%PDF-1.4\n' > "\$last"
+EOF
+chmod +x "$scratch/bin/wkhtmltopdf"
 export PATH=$scratch/bin:$PATH
 listing() { (cd "$HOME" && find . | sort); }
 listing > "$scratch/before"
@@ -92,58 +104,51 @@ new=$(comm -13 "$scratch/before" "$scratch/after" |
   grep -vE '^\./\.local/share/(applications|icons)(/|$)|^\./\.config/mimeapps\.list$' || true)
 [[ -z $new ]] || fail "files appeared outside the data and download folders: $new"
 
-# Closing while document work runs asks; "no" keeps the window, "close" closes it. The question
-# does not always appear on a busy machine yet (the page's "leave?" answer sometimes never comes),
-# so this part runs only when asked for (SARVELIN_TEST_CLOSE_QUESTION=1) until that is mended.
-if [[ ${SARVELIN_TEST_CLOSE_QUESTION:-0} == 1 ]]; then
-  win=$(window_id) || fail "no window"
-  xdotool mousemove --window "$win" 200 200 click 1
-  # Asks the window to close and sets $question to the question's window. Not run in a command
-  # substitution, so that a failure here reports itself and ends the test.
-  ask_to_close() {
-    # The engine shows a page's "leave?" question only after a user gesture on the page since
-    # the last one: click the page first, as a user would have worked in it.
-    xdotool mousemove --window "$win" 200 200 click 1
-    python3 "$here/lib/close_window.py" "$win"
-    local waited=0
-    until has_windows 2; do
-      ((waited++ < 300)) || fail "closing during document work did not ask"
+# Closing while a document command runs asks; "no" keeps the window, "close" closes it.
+until_true test -e "$scratch/converting" || fail "the page's document command did not reach the converter"
+win=$(window_id) || fail "no window"
+# Asks the window to close and sets $question to the question's window. Not run in a command
+# substitution, so that a failure here reports itself and ends the test.
+ask_to_close() {
+  python3 "$here/lib/close_window.py" "$win"
+  local waited=0
+  until has_windows 2; do
+    ((waited++ < 300)) || fail "closing during document work did not ask"
+    sleep 0.2
+  done
+  question=$(xdotool search --onlyvisible --name '^Sarvelin$' | grep -vx "$win" | head -1 || true)
+  [[ -n $question ]] || fail "the question's window was not found"
+}
+# answer QUESTION KEYS...: types KEYS into the question until it goes away. On a busy machine a
+# key sent as the question appears can reach it before it takes keyboard input, so a key that did
+# nothing is sent again; a question that stays through every try fails the test.
+answer() {
+  local question=$1; shift
+  for _ in 1 2 3 4 5; do
+    xdotool windowfocus --sync "$question" 2>/dev/null || true
+    xdotool key "$@"
+    for _ in $(seq 1 25); do
+      has_windows 2 || return 0
       sleep 0.2
     done
-    question=$(xdotool search --onlyvisible --name '^Sarvelin$' | grep -vx "$win" | head -1 || true)
-    [[ -n $question ]] || fail "the question's window was not found"
-  }
-  # answer QUESTION KEYS...: types KEYS into the question until it goes away. On a busy machine a
-  # key sent as the question appears can reach it before it takes keyboard input, so a key that did
-  # nothing is sent again; a question that stays through every try fails the test.
-  answer() {
-    local question=$1; shift
-    for _ in 1 2 3 4 5; do
-      xdotool windowfocus --sync "$question" 2>/dev/null || true
-      xdotool key "$@"
-      for _ in $(seq 1 25); do
-        { has_windows 1 || ended "$pid"; } && return 0
-        sleep 0.2
-      done
-    done
-    return 1
-  }
-  ask_to_close
-  answer "$question" Escape || fail "the question did not go away"
-  kill -0 "$pid" 2>/dev/null || fail "the window closed although the user said no"
-  # "Închide" is the second button. Should a Return land before Tab moved the focus, the question
-  # went away on "Anulează" and the window stays: ask again.
-  for _ in 1 2 3; do
-    ask_to_close
-    answer "$question" Tab Return || fail "the question did not go away"
-    until_true ended "$pid" && break
   done
-  ended "$pid" || fail "the window stayed open although the user chose to close"
-  wait "$pid" || fail "the application did not end cleanly"
-else
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-fi
+  return 1
+}
+ask_to_close
+answer "$question" Escape || fail "the question did not go away"
+until_true has_windows 1 || fail "the window closed although the user said no"
+# "Închide" is the second button. Should a Return land before Tab moved the focus, the question
+# went away on "Anulează" and the window stays: ask again.
+for _ in 1 2 3; do
+  ask_to_close
+  answer "$question" Tab Return || fail "the question did not go away"
+  until_true has_windows 0 && break
+done
+has_windows 0 || fail "the window stayed open although the user chose to close"
+# The command the user chose to cut short ends before the application does.
+touch "$scratch/release"
+until_true ended "$pid" || fail "the application did not end after its window closed"
+wait "$pid" || fail "the application did not end cleanly"
 
 # Without document work, closing closes at once.
 "$app" > "$log" 2>&1 &

@@ -1,4 +1,5 @@
 // The shell's own command groups that the page uses: application identity and events.
+#include "bridge/document_work.hpp"
 #include "shell/plugins/plugin_host.hpp"
 
 namespace sarvelin::shell {
@@ -39,7 +40,10 @@ void register_event_plugin(PluginHost& host) {
   auto emit = [&host](bridge::Invocation& inv) {
     try {
       bridge::Args args(inv.command, inv.args);
-      host.events.emit(args.get<std::string>("event"), args.get<Json>("payload"));
+      const auto event = args.get<std::string>("event");
+      const auto payload = args.get<Json>("payload");
+      if (event == bridge::kDocumentWorkEvent) bridge::document_work().set_page_busy(payload.is_boolean() && payload.get<bool>());
+      host.events.emit(event, payload);
       answer(inv, nullptr);
     } catch (const std::exception& e) {
       refuse(inv, e.what());

@@ -77,13 +77,55 @@ TEST_F(FileCommands, PathsFromThePageMustExistAndLieInsideTheDataOrDownloadsFold
 
 TEST_F(FileCommands, OpensPrintsAndDeletesTheCanonicalPath) {
   const fs::path pdf = data_dir / "documents" / "generated" / "s1" / "a.pdf";
-  write(pdf, "%PDF");
+  write(pdf, "%PDF-1.4\n");
   EXPECT_EQ(call(documents::open_document, {{"filePath", pdf.string()}}), nullptr);
   EXPECT_EQ(received("xdg-open"), "1\n" + fs::canonical(pdf).string() + "\n");
   EXPECT_EQ(call(documents::print_document, {{"filePath", pdf.string()}}), nullptr);
   EXPECT_EQ(received("lpr"), "1\n" + fs::canonical(pdf).string() + "\n");
   EXPECT_EQ(call(documents::delete_document_file, {{"filePath", pdf.string()}}), nullptr);
   EXPECT_FALSE(fs::exists(pdf));
+}
+
+// Inside the allowed folders, only a regular file with a PDF name and PDF
+// bytes reaches the opener; a link is judged by what it leads to.
+TEST_F(FileCommands, OpensOnlyRegularPdfFiles) {
+  const fs::path folder = data_dir / "documents" / "generated" / "s1";
+  write(folder / "Contract.pdf", "%PDF-1.4\n");
+  write(downloads / "Raport.PDF", "%PDF-1.7\n");
+  write(downloads / "script.pdf", "#!/bin/sh\nrm -rf ~\n");
+  write(downloads / "short.pdf", "%PDF");
+  write(downloads / "empty.pdf", "");
+  write(downloads / "notes.txt", "%PDF-1.4\n");
+  write(downloads / "x.desktop", "%PDF-1.4\n");
+  write(downloads / "pdf", "%PDF-1.4\n");
+  fs::create_directories(downloads / "folder.pdf");
+  ASSERT_EQ(::mkfifo((downloads / "pipe.pdf").c_str(), 0600), 0);
+  fs::create_symlink(folder / "Contract.pdf", downloads / "to-contract.pdf");
+  fs::create_symlink(downloads / "x.desktop", downloads / "to-launcher.pdf");
+  struct Case {
+    fs::path path;
+    bool opened;
+  };
+  const std::vector<Case> cases = {
+      {folder / "Contract.pdf", true},      {downloads / "Raport.PDF", true},
+      {downloads / "to-contract.pdf", true}, {downloads / "script.pdf", false},
+      {downloads / "short.pdf", false},     {downloads / "empty.pdf", false},
+      {downloads / "notes.txt", false},     {downloads / "x.desktop", false},
+      {downloads / "pdf", false},           {downloads / "folder.pdf", false},
+      {downloads / "pipe.pdf", false},      {downloads / "to-launcher.pdf", false},
+  };
+  for (const auto& c : cases) {
+    fs::remove(root / "xdg-open.args");
+    const std::string target = fs::canonical(c.path).string();
+    const std::string error = error_of(documents::open_document, {{"filePath", c.path.string()}});
+    if (c.opened) {
+      EXPECT_EQ(error, "") << c.path;
+      EXPECT_EQ(received("xdg-open"), "1\n" + target + "\n") << c.path;
+    } else {
+      EXPECT_EQ(error, "Not a PDF document: " + target) << c.path;
+      EXPECT_FALSE(fs::exists(root / "xdg-open.args")) << c.path;
+    }
+  }
 }
 
 TEST_F(FileCommands, DownloadCopiesPdfsIntoDownloadsNeverOverAnotherFile) {

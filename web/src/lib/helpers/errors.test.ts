@@ -89,8 +89,22 @@ describe('toUserMessage', () => {
     ['converter', 'wkhtmltopdf failed with exit code Some(1).\nStderr: boom\nStdout: ', 'Convertorul PDF nu a reușit să creeze documentul'],
     ['updater key', 'Failed to initialize updater: no public key for update signatures is configured', 'Actualizările nu sunt configurate în această versiune a aplicației'],
     ['refused by the window', 'Command plugin:shell|execute not allowed by ACL', 'Operația nu este permisă în această fereastră'],
+    ['opening a file that is no PDF', 'Not a PDF document: /home/ana/Descărcări/x.desktop', 'Fișierul nu este un document PDF și nu a fost deschis'],
     ['unknown text', 'Something native went wrong', fallback]
   ])('native: %s', (_name, error, message) => {
+    expect(toUserMessage(error)).toBe(message);
+  });
+
+  // The page's own failures raised in English: the user reads Romanian, the raw text is logged.
+  it.each([
+    ['in-page conversion', new Error('Failed to generate PDF: html2canvas: unable to render'), 'Documentul nu a putut fi transformat în PDF în browser'],
+    [
+      'no template',
+      new Error('Template HTML file not available for this type'),
+      'Acest tip de document nu are un șablon HTML în aplicație; încărcați un șablon propriu din Setări'
+    ],
+    ['a Romanian text of our own', new Error('Chitanța a fost anulată'), 'Chitanța a fost anulată']
+  ])('page: %s', (_name, error, message) => {
     expect(toUserMessage(error)).toBe(message);
   });
 

@@ -132,6 +132,7 @@ const nativeMessages: ReadonlyArray<[string, string]> = [
   ['Invalid PDF data', 'Documentul primit nu este un PDF valid și nu a fost salvat'],
   ['Failed to decode base64', 'Documentul primit nu este un PDF valid și nu a fost salvat'],
   ['Source file is not a PDF', 'Fișierul nu este un document PDF și nu a fost copiat în Descărcări'],
+  ['Not a PDF document', 'Fișierul nu este un document PDF și nu a fost deschis'],
   ['Failed to write PDF to Downloads', 'Documentul nu a putut fi salvat în folderul Descărcări'],
   ['Failed to copy file to Downloads', 'Documentul nu a putut fi copiat în folderul Descărcări'],
   ['Invalid filename', 'Numele fișierului nu este valid'],
@@ -154,6 +155,12 @@ const nativeMessages: ReadonlyArray<[string, string]> = [
   ['Failed to check for updates', 'Serverul de actualizări nu a putut fi contactat'],
   ['Failed to install update', 'Actualizarea nu a putut fi instalată'],
   ['No update available', 'Nu există nicio actualizare disponibilă']
+];
+
+// The page's own failures raised in English (their cause stays in the log), by the start of the text.
+const pageMessages: ReadonlyArray<[string, string]> = [
+  ['Failed to generate PDF', 'Documentul nu a putut fi transformat în PDF în browser'],
+  ['Template HTML file not available', 'Acest tip de document nu are un șablon HTML în aplicație; încărcați un șablon propriu din Setări']
 ];
 
 const notAllowedPattern = /^Command \S+ not allowed by ACL$/;
@@ -195,7 +202,7 @@ export function toUserMessage(error: unknown, fallback: string = defaultErrorMes
     return fallback;
   }
 
-  if (error instanceof Error && text !== '') return text;
+  if (error instanceof Error && text !== '') return pageMessages.find(([prefix]) => text.startsWith(prefix))?.[1] ?? text;
   return fallback;
 }
 

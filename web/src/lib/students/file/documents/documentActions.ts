@@ -146,7 +146,11 @@ async function generateAndStore(
 ): Promise<GenerationOutcome> {
   const typeName = template.template_type?.name;
   const templateFile = templateFileOf(typeName);
-  if (!templateFile) throw new DocumentStepError('Template HTML file not available for this type. Please use Settings to upload a custom template.');
+  if (!templateFile) {
+    const missing = new Error('Template HTML file not available for this type');
+    logError(`${missing.message}:`, typeName);
+    throw new DocumentStepError(toUserMessage(missing));
+  }
   const templatePath = `/templates/${templateFile}`;
   const { student, schoolId } = context;
 
