@@ -23,41 +23,13 @@ CREATE POLICY registration_counters_select ON public.registration_counters FOR S
 -- when it has one ("B/7" counts as 7), else the whole text, read up to its
 -- first non-digit; null when that does not begin with a digit.
 CREATE FUNCTION public.registration_number_value(p_number text) RETURNS bigint
-LANGUAGE sql IMMUTABLE AS $$
-  SELECT CASE WHEN digits ~ '^[0-9]{1,15}$' THEN digits::bigint END
-    FROM (SELECT substring(btrim(CASE WHEN strpos(p_number, '/') > 0 THEN substr(p_number, strpos(p_number, '/') + 1)
-                                      ELSE p_number END, E' \t\r\n') FROM '^[0-9]+') AS digits) AS d
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
 CREATE FUNCTION public.take_registration_number(p_school_id uuid) RETURNS text
-LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-  INSERT INTO public.registration_counters AS c (school_id, register, last_number)
-  VALUES (p_school_id, 'enrollment', 1)
-  ON CONFLICT (school_id, register) DO UPDATE SET last_number = c.last_number + 1
-  RETURNING c.last_number::text
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
 CREATE FUNCTION public.assign_registration_number() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-DECLARE
-  given bigint;
-BEGIN
-  IF TG_OP = 'INSERT' AND btrim(coalesce(NEW.enrollment_number, '')) = '' THEN
-    NEW.enrollment_number := public.take_registration_number(NEW.school_id);
-    RETURN NEW;
-  END IF;
-  IF TG_OP = 'UPDATE' AND NEW.enrollment_number IS NOT DISTINCT FROM OLD.enrollment_number THEN
-    RETURN NEW;
-  END IF;
-  given := public.registration_number_value(NEW.enrollment_number);
-  IF given IS NOT NULL THEN
-    INSERT INTO public.registration_counters AS c (school_id, register, last_number)
-    VALUES (NEW.school_id, 'enrollment', given)
-    ON CONFLICT (school_id, register) DO UPDATE SET last_number = greatest(c.last_number, EXCLUDED.last_number);
-  END IF;
-  RETURN NEW;
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
 -- Counters of the schools that already hold numbers.
 INSERT INTO public.registration_counters (school_id, register, last_number)

@@ -1,19 +1,28 @@
 #!/bin/bash
 # The runner (backend/migrate) on the cluster run.sh prepared (PGHOST, PGPORT,
-# PGUSER): a database whose numbered migrations were applied before there were
-# procedure files ends up with exactly the functions and triggers of a database
-# built afresh; a second run applies nothing; a procedure file whose checksum
-# changed runs again, alone.
+# PGUSER): a database brought up to date by the runner and migrations of the
+# last commit whose numbered migrations still carried whole function bodies
+# is upgraded by today's runner without a warning or a migration run again,
+# and ends up with exactly the functions and triggers of a database built
+# afresh; a fresh database keeps no stand-in body; a second run applies
+# nothing; a procedure file whose checksum changed runs again, alone; an
+# applied migration edited otherwise is still reported.
 set -uo pipefail
 export PGOPTIONS="-c client_min_messages=warning"
 
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
+stand_in="stand-in: the body is in backend/procedures"
 failures=0
 check() {  # description, actual, expected
   if [[ "$2" == "$3" ]]; then echo "ok - $1"; else echo "not ok - $1 (got '$2', expected '$3')"; failures=$((failures + 1)); fi
 }
 q() { psql -X -q -At -v ON_ERROR_STOP=1 "$@"; }
-migrate() { "$source_dir/backend/migrate" -d "$1" 2>&1 >/dev/null | sed -n 's/^backend: applying //p' | tr '\n' ' '; }
+# Runs a runner on a database; its messages are left in $work/said.
+migrate_with() {  # runner, database
+  "$1" -d "$2" 2>"$work/said" >/dev/null || echo "not ok - $1 on $2: $(tail -n 3 "$work/said")"
+}
+applying() { sed -n 's/^backend: applying //p' "$work/said" | tr '\n' ' '; }
+warnings() { grep -c 'warning' "$work/said"; }
 # Every function and procedure of the application's schemas with its owner,
 # rights and comment, every table trigger and every event trigger.
 catalogue() {
@@ -37,20 +46,36 @@ for db in runner_existing runner_fresh; do
   q -d postgres -c "DROP DATABASE IF EXISTS $db" -c "CREATE DATABASE $db"
 done
 
-# An existing database: every numbered migration applied and recorded, one
-# transaction each, and no procedure file yet.
-q -d runner_existing -c "CREATE SCHEMA gateway_meta;
-  CREATE TABLE gateway_meta.applied_migrations (name text PRIMARY KEY,
-    applied_at timestamptz NOT NULL DEFAULT now(), checksum text)"
-for file in "$source_dir"/backend/migrations/*.sql; do
-  { cat "$file"; printf '\n;INSERT INTO gateway_meta.applied_migrations (name, checksum) VALUES (%s, %s);\n' \
-      "'$(basename "$file")'" "'$(sha256sum "$file" | cut -c1-64)'"; } \
-    | q -d runner_existing -1 -f - >/dev/null 2>&1 || echo "not ok - migration $(basename "$file") on the existing database"
-done
+# The backend as it was just before the migrations' function bodies gave way
+# to stand-ins: the parent of the first commit that wrote a stand-in.
+git() { command git -C "$source_dir" "$@"; }
+first=$(git log --reverse --format=%H -S "$stand_in" -- backend/migrations 2>/dev/null | head -n 1)
+if [[ -z $first ]]; then
+  echo "not ok - the commit that gave the migrations stand-in bodies is in the history (a full clone is needed)"
+  exit 1
+fi
+mkdir "$work/old"
+git archive "$first^" backend/migrate backend/migrations backend/procedures | tar -x -C "$work/old"
+old_migrations=$(cd "$work/old/backend/migrations" && ls *.sql)
+new_migrations=$(cd "$source_dir/backend/migrations" && ls *.sql | grep -vxF "$old_migrations")
 
-procedure_files=$(cd "$source_dir/backend" && ls procedures/*.sql | tr '\n' ' ')
-check "the existing database gets every procedure file and no migration again" "$(migrate runner_existing)" "$procedure_files"
-migrate runner_fresh >/dev/null
+migrate_with "$work/old/backend/migrate" runner_existing
+migrate_with "$source_dir/backend/migrate" runner_existing
+check "the runner upgrades the existing database without a warning" "$(warnings)" 0
+check "no migration the existing database had applied runs again" \
+  "$(applying | tr ' ' '\n' | grep -xF "$old_migrations" | tr '\n' ' ')" ""
+check "the migrations added since then are applied" \
+  "$(applying | tr ' ' '\n' | grep -v '^procedures/' | grep -v '^$' | tr '\n' ' ')" "$(printf '%s ' $new_migrations)"
+check "the existing database records the current checksum of every migration" \
+  "$(for file in "$source_dir"/backend/migrations/*.sql; do echo "$(basename "$file") $(sha256sum "$file" | cut -c1-64)"; done)" \
+  "$(q -d runner_existing -c "SELECT name || ' ' || checksum FROM gateway_meta.applied_migrations ORDER BY name")"
+migrate_with "$source_dir/backend/migrate" runner_existing
+check "a second run on the existing database applies nothing and warns of nothing" "$(applying)$(warnings)" 0
+
+migrate_with "$source_dir/backend/migrate" runner_fresh
+check "a fresh database builds without a warning" "$(warnings)" 0
+check "no function of a fresh database keeps a stand-in body" \
+  "$(q -d runner_fresh -c "SELECT string_agg(oid::regprocedure::text, ' ') FROM pg_proc WHERE prosrc LIKE '%$stand_in%'")" ""
 catalogue runner_existing > "$work/existing"
 catalogue runner_fresh > "$work/fresh"
 if diff -u "$work/fresh" "$work/existing" > "$work/diff"; then
@@ -62,9 +87,15 @@ else
 fi
 check "functions were compared" "$(grep -c 'CREATE OR REPLACE FUNCTION public.record_payment' "$work/fresh")" 1
 
-check "a second run applies nothing" "$(migrate runner_fresh)" ""
+migrate_with "$source_dir/backend/migrate" runner_fresh
+check "a second run applies nothing" "$(applying)" ""
 q -d runner_fresh -c "UPDATE gateway_meta.applied_procedures SET checksum = 'earlier' WHERE name = 'procedures/payments.sql'"
-check "a procedure file whose checksum changed runs again, alone" "$(migrate runner_fresh)" "procedures/payments.sql "
+migrate_with "$source_dir/backend/migrate" runner_fresh
+check "a procedure file whose checksum changed runs again, alone" "$(applying)" "procedures/payments.sql "
+q -d runner_fresh -c "UPDATE gateway_meta.applied_migrations SET checksum = 'earlier' WHERE name = '0130_payments.sql'"
+migrate_with "$source_dir/backend/migrate" runner_fresh
+check "an applied migration edited otherwise is reported and not run again" \
+  "$(applying)$(grep -c 'warning: 0130_payments.sql changed after it was applied' "$work/said")" 1
 
 for db in runner_existing runner_fresh; do q -d postgres -c "DROP DATABASE $db"; done
 [[ $failures == 0 ]]
