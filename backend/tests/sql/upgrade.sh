@@ -65,7 +65,7 @@ check "the runner upgrades the existing database without a warning" "$(warnings)
 check "no migration the existing database had applied runs again" \
   "$(applying | tr ' ' '\n' | grep -xF "$old_migrations" | tr '\n' ' ')" ""
 check "the migrations added since then are applied" \
-  "$(applying | tr ' ' '\n' | grep -v '^procedures/' | grep -v '^$' | tr '\n' ' ')" "$(printf '%s ' $new_migrations)"
+  "$(applying | tr ' ' '\n' | grep -v '^procedures/' | grep -v '^$' | tr '\n' ' ')" "$(for name in $new_migrations; do printf '%s ' "$name"; done)"
 check "the existing database records the current checksum of every migration" \
   "$(for file in "$source_dir"/backend/migrations/*.sql; do echo "$(basename "$file") $(sha256sum "$file" | cut -c1-64)"; done)" \
   "$(q -d runner_existing -c "SELECT name || ' ' || checksum FROM gateway_meta.applied_migrations ORDER BY name")"
