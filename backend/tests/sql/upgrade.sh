@@ -1,12 +1,13 @@
 #!/bin/bash
 # The runner (backend/migrate) on the cluster run.sh prepared (PGHOST, PGPORT,
-# PGUSER): a database brought up to date by the runner and migrations of the
-# last commit whose numbered migrations still carried whole function bodies
-# is upgraded by today's runner without a warning or a migration run again,
-# and ends up with exactly the functions and triggers of a database built
-# afresh; a fresh database keeps no stand-in body; a second run applies
-# nothing; a procedure file whose checksum changed runs again, alone; an
-# applied migration edited otherwise is still reported.
+# PGUSER). Two existing databases made from the numbered migrations of the last
+# commit whose migrations still carried whole function bodies: one brought up
+# to date by that commit's runner, one whose migrations were applied before
+# there were procedure files. Today's runner upgrades both without a warning or
+# a migration run again, and they end up with exactly the functions and
+# triggers of a database built afresh; a fresh database keeps no stand-in body;
+# a second run applies nothing; a procedure file whose checksum changed runs
+# again, alone; an applied migration edited otherwise is still reported.
 set -uo pipefail
 export PGOPTIONS="-c client_min_messages=warning"
 
@@ -42,7 +43,8 @@ SQL
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-for db in runner_existing runner_fresh; do
+databases="runner_existing runner_unprocedured runner_fresh"
+for db in $databases; do
   q -d postgres -c "DROP DATABASE IF EXISTS $db" -c "CREATE DATABASE $db"
 done
 
@@ -72,19 +74,36 @@ check "the existing database records the current checksum of every migration" \
 migrate_with "$source_dir/backend/migrate" runner_existing
 check "a second run on the existing database applies nothing and warns of nothing" "$(applying)$(warnings)" 0
 
+# Before there were procedure files: every numbered migration applied and
+# recorded, one transaction each, and nothing else.
+q -d runner_unprocedured -c "CREATE SCHEMA gateway_meta;
+  CREATE TABLE gateway_meta.applied_migrations (name text PRIMARY KEY,
+    applied_at timestamptz NOT NULL DEFAULT now(), checksum text)"
+for file in "$work"/old/backend/migrations/*.sql; do
+  { cat "$file"; printf '\n;INSERT INTO gateway_meta.applied_migrations (name, checksum) VALUES (%s, %s);\n' \
+      "'$(basename "$file")'" "'$(sha256sum "$file" | cut -c1-64)'"; } \
+    | q -d runner_unprocedured -1 -f - >/dev/null 2>&1 || echo "not ok - migration $(basename "$file") on the database without procedure files"
+done
+migrate_with "$source_dir/backend/migrate" runner_unprocedured
+procedure_files=$(cd "$source_dir/backend" && ls procedures/*.sql | tr '\n' ' ')
+check "the database without procedure files gets the newer migrations and every procedure file, without a warning" \
+  "$(applying)$(warnings)" "$(for name in $new_migrations; do printf '%s ' "$name"; done)${procedure_files}0"
+
 migrate_with "$source_dir/backend/migrate" runner_fresh
 check "a fresh database builds without a warning" "$(warnings)" 0
 check "no function of a fresh database keeps a stand-in body" \
   "$(q -d runner_fresh -c "SELECT string_agg(oid::regprocedure::text, ' ') FROM pg_proc WHERE prosrc LIKE '%$stand_in%'")" ""
-catalogue runner_existing > "$work/existing"
 catalogue runner_fresh > "$work/fresh"
-if diff -u "$work/fresh" "$work/existing" > "$work/diff"; then
-  echo "ok - the existing database has the functions and triggers of a fresh one"
-else
-  echo "not ok - the existing database has the functions and triggers of a fresh one"
-  sed 's/^/# /' "$work/diff" | head -n 60
-  failures=$((failures + 1))
-fi
+for db in runner_existing runner_unprocedured; do
+  catalogue $db > "$work/$db"
+  if diff -u "$work/fresh" "$work/$db" > "$work/diff"; then
+    echo "ok - $db has the functions and triggers of a fresh database"
+  else
+    echo "not ok - $db has the functions and triggers of a fresh database"
+    sed 's/^/# /' "$work/diff" | head -n 60
+    failures=$((failures + 1))
+  fi
+done
 check "functions were compared" "$(grep -c 'CREATE OR REPLACE FUNCTION public.record_payment' "$work/fresh")" 1
 
 migrate_with "$source_dir/backend/migrate" runner_fresh
@@ -97,5 +116,5 @@ migrate_with "$source_dir/backend/migrate" runner_fresh
 check "an applied migration edited otherwise is reported and not run again" \
   "$(applying)$(grep -c 'warning: 0130_payments.sql changed after it was applied' "$work/said")" 1
 
-for db in runner_existing runner_fresh; do q -d postgres -c "DROP DATABASE $db"; done
+for db in $databases; do q -d postgres -c "DROP DATABASE $db"; done
 [[ $failures == 0 ]]
