@@ -20,7 +20,8 @@ check() {  # description, actual, expected
 q() { psql -X -q -At -v ON_ERROR_STOP=1 "$@"; }
 # Runs a runner on a database; its messages are left in $work/said.
 migrate_with() {  # runner, database
-  "$1" -d "$2" 2>"$work/said" >/dev/null || echo "not ok - $1 on $2: $(tail -n 3 "$work/said")"
+  "$1" -d "$2" 2>"$work/said" >/dev/null \
+    || { echo "not ok - $1 on $2: $(tail -n 3 "$work/said")"; failures=$((failures + 1)); }
 }
 applying() { sed -n 's/^backend: applying //p' "$work/said" | tr '\n' ' '; }
 warnings() { grep -c 'warning' "$work/said"; }
@@ -105,6 +106,87 @@ for db in runner_existing runner_unprocedured; do
   fi
 done
 check "functions were compared" "$(grep -c 'CREATE OR REPLACE FUNCTION public.record_payment' "$work/fresh")" 1
+
+# A school's database last brought up to date before a later migration, still
+# holding that time's demo school, two students sharing a number and two
+# enrolments sharing one: each pending migration works on the rows it finds
+# without a function the procedure files have not yet given a body, the two
+# later rows of each pair take the school's next numbers (students first),
+# the counter stands at the last number given, and nothing else changes.
+behind_school() {  # database, commit: its migrations applied as its runner did, its demo school loaded
+  local db=$1 tree=$work/tree_$1 file
+  mkdir "$tree"
+  git archive "$2" backend/migrations backend/seed | tar -x -C "$tree"
+  q -d postgres -c "DROP DATABASE IF EXISTS $db" -c "CREATE DATABASE $db"
+  q -d "$db" -c "CREATE SCHEMA gateway_meta;
+    CREATE TABLE gateway_meta.applied_migrations (name text PRIMARY KEY,
+      applied_at timestamptz NOT NULL DEFAULT now(), checksum text)"
+  for file in "$tree"/backend/migrations/*.sql; do
+    { cat "$file"; printf '\n;INSERT INTO gateway_meta.applied_migrations (name, checksum) VALUES (%s, %s);\n' \
+        "'$(basename "$file")'" "'$(sha256sum "$file" | cut -c1-64)'"; } \
+      | q -d "$db" -1 -f - >/dev/null 2>"$work/said" \
+      || { echo "not ok - migration $(basename "$file") as of $2: $(tail -n 2 "$work/said")"; failures=$((failures + 1)); }
+  done
+  q -d "$db" -1 -f "$tree/backend/seed/demo.sql" >/dev/null 2>"$work/said" \
+    || { echo "not ok - the demo school as of $2: $(tail -n 2 "$work/said")"; failures=$((failures + 1)); }
+}
+# What an upgrade must leave as it was: the rows of each table that holds a
+# school's records and every registration number but the two given again.
+untouched() {  # database, the ids of the two rows given new numbers
+  q -d "$1" -v moved="$2" <<'SQL'
+SELECT concat_ws(' ', (SELECT count(*) FROM public.students), (SELECT count(*) FROM public.student_enrollments),
+                 (SELECT count(*) FROM public.student_invoices), (SELECT count(*) FROM public.payment_schedule),
+                 (SELECT count(*) FROM public.payments), (SELECT sum(amount) FROM public.payments),
+                 (SELECT count(*) FROM public.payment_allocations));
+SELECT string_agg(id || ' ' || coalesce(enrollment_number, '-'), ', ' ORDER BY id)
+  FROM (SELECT id, enrollment_number FROM public.students UNION ALL
+        SELECT id, enrollment_number FROM public.student_enrollments) AS numbered
+ WHERE NOT id::text = ANY (string_to_array(:'moved', ' '));
+SQL
+}
+for added in 0340_registration_numbers 0310_replace_document_enrollments 0240_plausible_dates; do
+  db=behind_$added
+  commit=$(git log --diff-filter=A --format=%H -- "backend/migrations/$added.sql" | tail -n 1)
+  behind_school "$db" "$commit^"
+  # The later of two live rows is given the number of the earliest one; the
+  # school's highest number is taken before, as every number the demo gives
+  # is a plain one.
+  pair=$(q -d "$db" <<'SQL'
+WITH s AS (SELECT id, enrollment_number FROM public.students WHERE deleted_at IS NULL ORDER BY created_at, id),
+     e AS (SELECT id, enrollment_number FROM public.student_enrollments WHERE deleted_at IS NULL ORDER BY created_at, id)
+SELECT (SELECT id FROM s OFFSET 3 LIMIT 1), (SELECT enrollment_number FROM s LIMIT 1),
+       (SELECT id FROM e OFFSET 3 LIMIT 1), (SELECT enrollment_number FROM e LIMIT 1),
+       (SELECT max(enrollment_number::bigint) FROM (SELECT enrollment_number FROM public.students UNION ALL
+                                                    SELECT enrollment_number FROM public.student_enrollments) AS n),
+       (SELECT count(DISTINCT school_id) FROM public.students)
+SQL
+)
+  IFS='|' read -r student student_number enrolment enrolment_number highest schools <<<"$pair"
+  check "the demo school as of $added holds numbered students and enrolments" \
+    "$schools $([[ -n $student && -n $enrolment && $highest -gt 0 ]] && echo numbered)" "1 numbered"
+  q -d "$db" -c "UPDATE public.students SET enrollment_number = '$student_number' WHERE id = '$student'" \
+    -c "UPDATE public.student_enrollments SET enrollment_number = '$enrolment_number' WHERE id = '$enrolment'"
+  untouched "$db" "$student $enrolment" > "$work/before"
+  migrate_with "$source_dir/backend/migrate" "$db"
+  check "a database as of $added upgrades without a warning" "$(grep -c 'not ok\|warning\|ERROR' "$work/said")" 0
+  untouched "$db" "$student $enrolment" > "$work/after"
+  check "the upgrade as of $added keeps every record and every other number" \
+    "$(diff "$work/before" "$work/after")$(grep -c . "$work/before")" 2
+  check "the numbers given twice as of $added: the later rows take the next ones, the counter the last" \
+    "$(q -d "$db" -c "SELECT (SELECT enrollment_number FROM public.students WHERE id = '$student') || ' ' ||
+                              (SELECT enrollment_number FROM public.student_enrollments WHERE id = '$enrolment') || ' ' ||
+                              string_agg(last_number::text, ' ') FROM public.registration_counters")" \
+    "$((highest + 1)) $((highest + 2)) $((highest + 2))"
+  catalogue "$db" > "$work/$db"
+  if diff -u "$work/fresh" "$work/$db" > "$work/diff"; then
+    echo "ok - a database as of $added has the functions and triggers of a fresh database"
+  else
+    echo "not ok - a database as of $added has the functions and triggers of a fresh database"
+    sed 's/^/# /' "$work/diff" | head -n 60
+    failures=$((failures + 1))
+  fi
+  q -d postgres -c "DROP DATABASE $db"
+done
 
 migrate_with "$source_dir/backend/migrate" runner_fresh
 check "a second run applies nothing" "$(applying)" ""
