@@ -3,10 +3,7 @@
 
 -- The 19 licence category codes, in display order.
 CREATE FUNCTION public.is_licence_code(p_code text) RETURNS boolean
-LANGUAGE sql IMMUTABLE AS $$
-  SELECT p_code = ANY (ARRAY['AM', 'A1', 'A2', 'A', 'B1', 'B', 'BE', 'C1', 'C1E', 'C', 'CE',
-                             'D1', 'D1E', 'D', 'DE', 'D*', 'Tr', 'Tb', 'Tv'])
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 GRANT EXECUTE ON FUNCTION public.is_licence_code(text) TO authenticated, service_role;
 
 CREATE TABLE public.categories (
@@ -103,30 +100,14 @@ CREATE UNIQUE INDEX payment_presets_one_default_per_school
   ON public.payment_presets (school_id) WHERE is_default AND deleted_at IS NULL;
 
 CREATE FUNCTION public.payment_presets_single_default() RETURNS trigger
-LANGUAGE plpgsql AS $$
-BEGIN
-  IF NEW.is_default AND NEW.deleted_at IS NULL THEN
-    UPDATE public.payment_presets
-       SET is_default = false
-     WHERE school_id = NEW.school_id AND id <> NEW.id AND is_default;
-  END IF;
-  RETURN NEW;
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 CREATE TRIGGER payment_presets_single_default
   BEFORE INSERT OR UPDATE OF is_default, deleted_at ON public.payment_presets
   FOR EACH ROW EXECUTE FUNCTION public.payment_presets_single_default();
 
 -- A service's code is fixed once created.
 CREATE FUNCTION public.guard_category_update() RETURNS trigger
-LANGUAGE plpgsql AS $$
-BEGIN
-  IF NEW.code IS DISTINCT FROM OLD.code THEN
-    PERFORM public.refuse('Codul nu poate fi schimbat');
-  END IF;
-  RETURN NEW;
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 CREATE TRIGGER categories_guard BEFORE UPDATE ON public.categories
   FOR EACH ROW EXECUTE FUNCTION public.guard_category_update();
 

@@ -200,148 +200,48 @@ CREATE TRIGGER lessons_same_school BEFORE INSERT OR UPDATE ON public.lessons
 -- never fails and never repeats a number.
 
 CREATE FUNCTION public.groups_assign_number() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-DECLARE
-  series_school uuid;
-BEGIN
-  SELECT school_id INTO series_school FROM public.series WHERE id = NEW.series_id FOR UPDATE;
-  IF series_school IS DISTINCT FROM NEW.school_id THEN
-    RAISE EXCEPTION USING ERRCODE = '23503', MESSAGE = 'groups.series_id references a row of another school';
-  END IF;
-  IF NEW.group_number IS NULL
-     OR EXISTS (SELECT 1 FROM public.groups WHERE series_id = NEW.series_id AND group_number = NEW.group_number) THEN
-    SELECT coalesce(max(group_number), 0) + 1 INTO NEW.group_number
-      FROM public.groups WHERE series_id = NEW.series_id;
-    NEW.name := 'Grupa ' || NEW.group_number;
-  END IF;
-  IF coalesce(btrim(NEW.name), '') = '' THEN
-    NEW.name := 'Grupa ' || NEW.group_number;
-  END IF;
-  RETURN NEW;
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 CREATE TRIGGER groups_assign_number BEFORE INSERT ON public.groups
   FOR EACH ROW EXECUTE FUNCTION public.groups_assign_number();
 
 CREATE FUNCTION public.guard_group_update() RETURNS trigger
-LANGUAGE plpgsql AS $$
-BEGIN
-  IF NEW.series_id IS DISTINCT FROM OLD.series_id OR NEW.group_number IS DISTINCT FROM OLD.group_number THEN
-    PERFORM public.refuse('Seria și numărul unei grupe nu pot fi schimbate.');
-  END IF;
-  RETURN NEW;
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 CREATE TRIGGER groups_guard BEFORE UPDATE ON public.groups
   FOR EACH ROW EXECUTE FUNCTION public.guard_group_update();
 
 -- The school's group settings laid over the fixed defaults.
 CREATE FUNCTION public.school_group_capacity(p_school_id uuid) RETURNS integer
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
-  SELECT CASE WHEN coalesce((s.settings -> 'group_settings' ->> 'max_students_per_group'), '') ~ '^[0-9]+$'
-              THEN nullif((s.settings -> 'group_settings' ->> 'max_students_per_group')::integer, 0)
-              ELSE 30 END
-  FROM public.schools s WHERE s.id = p_school_id
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
 -- A new series starts with its first group.
 CREATE FUNCTION public.series_create_first_group() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-BEGIN
-  INSERT INTO public.groups (school_id, series_id, name, group_number, start_date, end_date, max_capacity, status)
-  VALUES (NEW.school_id, NEW.id, 'Grupa 1', 1, NEW.start_date, NEW.end_date,
-          public.school_group_capacity(NEW.school_id), 'active');
-  RETURN NEW;
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 CREATE TRIGGER series_create_first_group AFTER INSERT ON public.series
   FOR EACH ROW EXECUTE FUNCTION public.series_create_first_group();
 
 -- Archiving a group takes its students out of it: they stay enrolled, without a group.
 CREATE FUNCTION public.groups_release_on_archive() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-BEGIN
-  IF (NEW.deleted_at IS NOT NULL AND OLD.deleted_at IS NULL)
-     OR (NEW.status = 'archived' AND OLD.status IS DISTINCT FROM 'archived') THEN
-    UPDATE public.student_enrollments SET group_id = NULL
-     WHERE group_id = NEW.id AND deleted_at IS NULL;
-    UPDATE public.students SET group_id = NULL
-     WHERE group_id = NEW.id;
-  END IF;
-  RETURN NEW;
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 CREATE TRIGGER groups_release_on_archive AFTER UPDATE OF status, deleted_at ON public.groups
   FOR EACH ROW EXECUTE FUNCTION public.groups_release_on_archive();
 
 -- Group history of enrolments: a row opens when an enrolment enters a group
 -- and closes when it leaves it (moved, taken out, archived).
 CREATE FUNCTION public.enrollments_track_group() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-DECLARE
-  old_group uuid;
-  new_group uuid;
-BEGIN
-  IF TG_OP = 'UPDATE' THEN
-    old_group := CASE WHEN OLD.deleted_at IS NULL THEN OLD.group_id END;
-  END IF;
-  new_group := CASE WHEN NEW.deleted_at IS NULL THEN NEW.group_id END;
-  IF old_group IS NOT DISTINCT FROM new_group THEN
-    RETURN NEW;
-  END IF;
-  IF old_group IS NOT NULL THEN
-    UPDATE public.student_group_history SET left_at = now()
-     WHERE enrollment_id = NEW.id AND group_id = old_group AND left_at IS NULL;
-  END IF;
-  IF new_group IS NOT NULL THEN
-    INSERT INTO public.student_group_history (school_id, student_id, group_id, enrollment_id)
-    VALUES (NEW.school_id, NEW.student_id, new_group, NEW.id);
-  END IF;
-  RETURN NEW;
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 CREATE TRIGGER student_enrollments_track_group AFTER INSERT OR UPDATE OF group_id, deleted_at ON public.student_enrollments
   FOR EACH ROW EXECUTE FUNCTION public.enrollments_track_group();
 
 -- The withdrawal fields and the withdrawn status belong to the withdrawal
 -- procedures; a client edit leaves them as they are.
 CREATE FUNCTION public.guard_enrollment_withdrawal() RETURNS trigger
-LANGUAGE plpgsql AS $$
-BEGIN
-  IF NOT public.is_client_request() THEN
-    RETURN NEW;
-  END IF;
-  IF TG_OP = 'INSERT' THEN
-    IF NEW.status = 'withdrawn' OR NEW.withdrawn_on IS NOT NULL OR NEW.withdrawal_reason IS NOT NULL
-       OR NEW.withdrawal_snapshot IS NOT NULL THEN
-      PERFORM public.refuse('Retragerea se face doar prin acțiunea „Retragere”.');
-    END IF;
-    RETURN NEW;
-  END IF;
-  IF (NEW.status = 'withdrawn') IS DISTINCT FROM (OLD.status = 'withdrawn')
-     OR NEW.withdrawn_on IS DISTINCT FROM OLD.withdrawn_on
-     OR NEW.withdrawal_reason IS DISTINCT FROM OLD.withdrawal_reason
-     OR NEW.withdrawal_snapshot IS DISTINCT FROM OLD.withdrawal_snapshot THEN
-    PERFORM public.refuse('Retragerea se face doar prin acțiunea „Retragere”.');
-  END IF;
-  RETURN NEW;
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 CREATE TRIGGER student_enrollments_guard_withdrawal BEFORE INSERT OR UPDATE ON public.student_enrollments
   FOR EACH ROW EXECUTE FUNCTION public.guard_enrollment_withdrawal();
 
 -- A service with live enrolments cannot be deleted (also when two pages race).
 CREATE FUNCTION public.guard_category_delete() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-BEGIN
-  IF NEW.deleted_at IS NOT NULL AND OLD.deleted_at IS NULL
-     AND EXISTS (SELECT 1 FROM public.student_enrollments
-                  WHERE category_id = NEW.id AND deleted_at IS NULL) THEN
-    PERFORM public.refuse('Serviciul are cursanți înscriși și nu poate fi șters.');
-  END IF;
-  RETURN NEW;
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 CREATE TRIGGER categories_guard_delete BEFORE UPDATE OF deleted_at ON public.categories
   FOR EACH ROW EXECUTE FUNCTION public.guard_category_delete();
 
@@ -350,48 +250,12 @@ CREATE TRIGGER categories_guard_delete BEFORE UPDATE OF deleted_at ON public.cat
 
 -- The next free group number of a series (numbers of archived groups stay taken).
 CREATE FUNCTION public.get_next_group_number(p_series_id uuid) RETURNS integer
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-DECLARE
-  series_school uuid;
-  next_number integer;
-BEGIN
-  SELECT school_id INTO series_school FROM public.series WHERE id = p_series_id AND deleted_at IS NULL;
-  IF series_school IS NULL OR NOT public.can_access_school(series_school) THEN
-    PERFORM public.refuse('Serie nu a fost găsită');
-  END IF;
-  SELECT coalesce(max(group_number), 0) + 1 INTO next_number FROM public.groups WHERE series_id = p_series_id;
-  RETURN next_number;
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
 -- Opens the series' next group when the current one is full; answers its id.
 CREATE FUNCTION public.auto_create_next_group(p_series_id uuid, p_school_id uuid, p_max_capacity integer)
 RETURNS uuid
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-DECLARE
-  s public.series;
-  new_id uuid;
-BEGIN
-  PERFORM public.require_school_access(p_school_id);
-  SELECT * INTO s FROM public.series
-   WHERE id = p_series_id AND school_id = p_school_id AND deleted_at IS NULL
-   FOR UPDATE;
-  IF NOT FOUND THEN
-    PERFORM public.refuse('Serie nu a fost găsită');
-  END IF;
-  IF s.status <> 'active' THEN
-    PERFORM public.refuse('Seria este arhivată; nu se pot crea grupe noi.');
-  END IF;
-  IF p_max_capacity IS NOT NULL AND p_max_capacity < 1 THEN
-    PERFORM public.refuse('Capacitatea maximă trebuie să fie cel puțin 1');
-  END IF;
-  INSERT INTO public.groups (school_id, series_id, name, group_number, start_date, end_date, max_capacity, status)
-  SELECT p_school_id, p_series_id, 'Grupa ' || n, n, greatest(current_date, s.start_date), s.end_date, p_max_capacity, 'active'
-    FROM (SELECT coalesce(max(group_number), 0) + 1 AS n FROM public.groups WHERE series_id = p_series_id) next_number
-  RETURNING id INTO new_id;
-  RETURN new_id;
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
 GRANT EXECUTE ON FUNCTION
   public.groups_assign_number(), public.guard_group_update(), public.series_create_first_group(),

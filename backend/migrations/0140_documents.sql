@@ -85,16 +85,7 @@ CREATE TRIGGER document_enrollments_same_school BEFORE INSERT OR UPDATE ON publi
 -- Soft-deletes one document of the caller's school; a document that is
 -- missing, already deleted or of another school is an error, not a silent no-op.
 CREATE FUNCTION public.soft_delete_document(doc_id uuid) RETURNS boolean
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-BEGIN
-  UPDATE public.student_documents SET deleted_at = now()
-   WHERE id = doc_id AND deleted_at IS NULL AND public.can_access_school(school_id);
-  IF NOT FOUND THEN
-    PERFORM public.refuse('Documentul nu a putut fi șters — nu a fost găsit sau nu aveți permisiuni.');
-  END IF;
-  RETURN true;
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 GRANT EXECUTE ON FUNCTION public.soft_delete_document(uuid) TO authenticated, service_role;
 
 -- ---------------------------------------------------------------------------

@@ -14,62 +14,19 @@ CREATE TABLE public.school_analytics_consent (
 CREATE FUNCTION public.get_analytics_consent(p_school_id uuid)
 RETURNS TABLE (analytics_enabled boolean, error_reporting_enabled boolean,
                last_consent_date timestamptz, user_id_hash text)
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
-BEGIN
-  IF NOT public.can_access_school(p_school_id) THEN
-    RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'Nu aveți acces la această școală.';
-  END IF;
-  RETURN QUERY
-  SELECT c.analytics_enabled, c.error_reporting_enabled, c.last_consent_date, c.user_id_hash
-    FROM public.school_analytics_consent c WHERE c.school_id = p_school_id;
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
 CREATE FUNCTION public.update_analytics_consent(
   p_school_id uuid, p_analytics_enabled boolean, p_error_reporting_enabled boolean) RETURNS void
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-BEGIN
-  PERFORM public.require_school_access(p_school_id);
-  INSERT INTO public.school_analytics_consent AS c
-    (school_id, analytics_enabled, error_reporting_enabled, last_consent_date, updated_by, updated_at)
-  VALUES (p_school_id, coalesce(p_analytics_enabled, false), coalesce(p_error_reporting_enabled, false),
-          now(), public.current_app_user_id(), now())
-  ON CONFLICT (school_id) DO UPDATE
-    SET analytics_enabled = EXCLUDED.analytics_enabled,
-        error_reporting_enabled = EXCLUDED.error_reporting_enabled,
-        last_consent_date = EXCLUDED.last_consent_date,
-        updated_by = EXCLUDED.updated_by,
-        updated_at = EXCLUDED.updated_at;
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
 -- The anonymous id is set once; later calls keep the first one, so turning
 -- analytics off and on again does not change it.
 CREATE FUNCTION public.set_analytics_user_hash(p_school_id uuid, p_user_hash text) RETURNS void
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-BEGIN
-  PERFORM public.require_school_access(p_school_id);
-  IF p_user_hash IS NULL OR p_user_hash !~ '^[0-9a-f]{64}$' THEN
-    PERFORM public.refuse('Identificator anonim invalid.');
-  END IF;
-  INSERT INTO public.school_analytics_consent AS c (school_id, user_id_hash)
-  VALUES (p_school_id, p_user_hash)
-  ON CONFLICT (school_id) DO UPDATE
-    SET user_id_hash = coalesce(c.user_id_hash, EXCLUDED.user_id_hash), updated_at = now();
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
 GRANT EXECUTE ON FUNCTION
   public.get_analytics_consent(uuid),
   public.update_analytics_consent(uuid, boolean, boolean),
   public.set_analytics_user_hash(uuid, text)
   TO authenticated, service_role;
-
--- New schools start with everything off.
-CREATE OR REPLACE FUNCTION public.create_school_defaults(p_school_id uuid) RETURNS void
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-BEGIN
-  INSERT INTO public.school_analytics_consent (school_id) VALUES (p_school_id)
-  ON CONFLICT (school_id) DO NOTHING;
-END
-$$;

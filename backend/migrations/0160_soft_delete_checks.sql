@@ -6,33 +6,13 @@
 -- without enrolments) is not checked.
 
 CREATE FUNCTION public.soft_delete_count_reset() RETURNS trigger
-LANGUAGE plpgsql AS $$
-BEGIN
-  PERFORM set_config('sarvelin.soft_delete_rows.' || TG_TABLE_NAME, '0', true);
-  RETURN NULL;
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
 CREATE FUNCTION public.soft_delete_count_row() RETURNS trigger
-LANGUAGE plpgsql AS $$
-DECLARE
-  setting text := 'sarvelin.soft_delete_rows.' || TG_TABLE_NAME;
-BEGIN
-  PERFORM set_config(setting, (coalesce(nullif(current_setting(setting, true), ''), '0')::bigint + 1)::text, true);
-  RETURN NULL;
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
 CREATE FUNCTION public.soft_delete_require_match() RETURNS trigger
-LANGUAGE plpgsql AS $$
-BEGIN
-  IF public.is_client_request()
-     AND coalesce(nullif(current_setting('sarvelin.soft_delete_rows.' || TG_TABLE_NAME, true), ''), '0') = '0' THEN
-    PERFORM public.refuse('Înregistrarea nu a fost găsită sau nu mai poate fi modificată.');
-  END IF;
-  RETURN NULL;
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
 DO $$
 DECLARE

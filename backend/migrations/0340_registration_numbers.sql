@@ -23,71 +23,78 @@ CREATE POLICY registration_counters_select ON public.registration_counters FOR S
 -- when it has one ("B/7" counts as 7), else the whole text, read up to its
 -- first non-digit; null when that does not begin with a digit.
 CREATE FUNCTION public.registration_number_value(p_number text) RETURNS bigint
-LANGUAGE sql IMMUTABLE AS $$
-  SELECT CASE WHEN digits ~ '^[0-9]{1,15}$' THEN digits::bigint END
-    FROM (SELECT substring(btrim(CASE WHEN strpos(p_number, '/') > 0 THEN substr(p_number, strpos(p_number, '/') + 1)
-                                      ELSE p_number END, E' \t\r\n') FROM '^[0-9]+') AS digits) AS d
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
 CREATE FUNCTION public.take_registration_number(p_school_id uuid) RETURNS text
-LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-  INSERT INTO public.registration_counters AS c (school_id, register, last_number)
-  VALUES (p_school_id, 'enrollment', 1)
-  ON CONFLICT (school_id, register) DO UPDATE SET last_number = c.last_number + 1
-  RETURNING c.last_number::text
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
 CREATE FUNCTION public.assign_registration_number() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-DECLARE
-  given bigint;
-BEGIN
-  IF TG_OP = 'INSERT' AND btrim(coalesce(NEW.enrollment_number, '')) = '' THEN
-    NEW.enrollment_number := public.take_registration_number(NEW.school_id);
-    RETURN NEW;
-  END IF;
-  IF TG_OP = 'UPDATE' AND NEW.enrollment_number IS NOT DISTINCT FROM OLD.enrollment_number THEN
-    RETURN NEW;
-  END IF;
-  given := public.registration_number_value(NEW.enrollment_number);
-  IF given IS NOT NULL THEN
-    INSERT INTO public.registration_counters AS c (school_id, register, last_number)
-    VALUES (NEW.school_id, 'enrollment', given)
-    ON CONFLICT (school_id, register) DO UPDATE SET last_number = greatest(c.last_number, EXCLUDED.last_number);
-  END IF;
-  RETURN NEW;
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
--- Counters of the schools that already hold numbers.
+-- The steps on existing rows below are plain SQL of their own: while the
+-- migrations run, the functions above are still stand-ins (their bodies come
+-- with the procedure files, applied after the last migration), so a database
+-- that holds students when it reaches this migration must not call them.
+
+-- Counters of the schools that already hold numbers. A number counts as
+-- registration_number_value reads it.
 INSERT INTO public.registration_counters (school_id, register, last_number)
-SELECT school_id, 'enrollment', max(value)
-  FROM (SELECT school_id, public.registration_number_value(enrollment_number) AS value FROM public.students
-        UNION ALL
-        SELECT school_id, public.registration_number_value(enrollment_number) FROM public.student_enrollments) AS numbers
- WHERE value IS NOT NULL
+SELECT school_id, 'enrollment', max(CASE WHEN digits ~ '^[0-9]{1,15}$' THEN digits::bigint END)
+  FROM (SELECT school_id,
+               substring(btrim(CASE WHEN strpos(enrollment_number, '/') > 0
+                                    THEN substr(enrollment_number, strpos(enrollment_number, '/') + 1)
+                                    ELSE enrollment_number END, E' \t\r\n') FROM '^[0-9]+') AS digits
+          FROM (SELECT school_id, enrollment_number FROM public.students
+                UNION ALL
+                SELECT school_id, enrollment_number FROM public.student_enrollments) AS given) AS numbers
+ WHERE digits ~ '^[0-9]{1,15}$'
  GROUP BY school_id;
 
 -- A number already given twice among live rows stays with the oldest row; the
--- others are given new numbers, so the unique indexes can hold.
-DO $$
-DECLARE
-  r record;
-BEGIN
-  FOR r IN SELECT id, school_id FROM (
-             SELECT id, school_id, row_number() OVER (PARTITION BY school_id, enrollment_number ORDER BY created_at, id) AS k
-               FROM public.students WHERE deleted_at IS NULL AND enrollment_number IS NOT NULL) AS s
-            WHERE k > 1 ORDER BY school_id, id LOOP
-    UPDATE public.students SET enrollment_number = public.take_registration_number(r.school_id) WHERE id = r.id;
-  END LOOP;
-  FOR r IN SELECT id, school_id FROM (
-             SELECT id, school_id, row_number() OVER (PARTITION BY school_id, enrollment_number ORDER BY created_at, id) AS k
-               FROM public.student_enrollments WHERE deleted_at IS NULL AND enrollment_number IS NOT NULL) AS s
-            WHERE k > 1 ORDER BY school_id, id LOOP
-    UPDATE public.student_enrollments SET enrollment_number = public.take_registration_number(r.school_id) WHERE id = r.id;
-  END LOOP;
-END
-$$;
+-- others are given their school's next numbers, as take_registration_number
+-- hands them out: the students first, then the enrolments, each in the order
+-- of their ids, and the counter moves past the last one given.
+-- The date check of every row (_plausible_dates) is held back meanwhile: its
+-- function may still be a stand-in here, and a new registration number
+-- changes no date, so the check has nothing to refuse. The tables' other
+-- triggers (the time and author of the change) fire as for any update.
+ALTER TABLE public.students DISABLE TRIGGER _plausible_dates;
+ALTER TABLE public.student_enrollments DISABLE TRIGGER _plausible_dates;
+
+WITH repeated AS (
+  SELECT id, school_id, row_number() OVER (PARTITION BY school_id ORDER BY id) AS n
+    FROM (SELECT id, school_id,
+                 row_number() OVER (PARTITION BY school_id, enrollment_number ORDER BY created_at, id) AS k
+            FROM public.students WHERE deleted_at IS NULL AND enrollment_number IS NOT NULL) AS s
+   WHERE k > 1),
+renumbered AS (
+  UPDATE public.students AS st SET enrollment_number = (coalesce(c.last_number, 0) + r.n)::text
+    FROM repeated AS r
+    LEFT JOIN public.registration_counters AS c ON c.school_id = r.school_id AND c.register = 'enrollment'
+   WHERE st.id = r.id
+  RETURNING st.school_id)
+INSERT INTO public.registration_counters AS c (school_id, register, last_number)
+SELECT school_id, 'enrollment', count(*) FROM renumbered GROUP BY school_id
+ON CONFLICT (school_id, register) DO UPDATE SET last_number = c.last_number + EXCLUDED.last_number;
+
+WITH repeated AS (
+  SELECT id, school_id, row_number() OVER (PARTITION BY school_id ORDER BY id) AS n
+    FROM (SELECT id, school_id,
+                 row_number() OVER (PARTITION BY school_id, enrollment_number ORDER BY created_at, id) AS k
+            FROM public.student_enrollments WHERE deleted_at IS NULL AND enrollment_number IS NOT NULL) AS s
+   WHERE k > 1),
+renumbered AS (
+  UPDATE public.student_enrollments AS se SET enrollment_number = (coalesce(c.last_number, 0) + r.n)::text
+    FROM repeated AS r
+    LEFT JOIN public.registration_counters AS c ON c.school_id = r.school_id AND c.register = 'enrollment'
+   WHERE se.id = r.id
+  RETURNING se.school_id)
+INSERT INTO public.registration_counters AS c (school_id, register, last_number)
+SELECT school_id, 'enrollment', count(*) FROM renumbered GROUP BY school_id
+ON CONFLICT (school_id, register) DO UPDATE SET last_number = c.last_number + EXCLUDED.last_number;
+
+ALTER TABLE public.students ENABLE TRIGGER _plausible_dates;
+ALTER TABLE public.student_enrollments ENABLE TRIGGER _plausible_dates;
 
 CREATE UNIQUE INDEX students_school_enrollment_number_unique ON public.students (school_id, enrollment_number)
   WHERE deleted_at IS NULL AND enrollment_number IS NOT NULL;

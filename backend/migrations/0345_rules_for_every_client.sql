@@ -38,11 +38,7 @@ ALTER TABLE public.student_invoices
 -- invoice without its plan) is undone at commit.
 -- Its body is in backend/procedures/payments.sql.
 CREATE FUNCTION public.check_invoice_installments_sum() RETURNS trigger
-LANGUAGE plpgsql AS $$
-BEGIN
-  RAISE EXCEPTION 'not yet replaced by backend/procedures/payments.sql';
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 CREATE CONSTRAINT TRIGGER student_invoices_installments_sum
   AFTER INSERT OR UPDATE OF total_price, deleted_at ON public.student_invoices
   DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION public.check_invoice_installments_sum();
@@ -63,11 +59,7 @@ CREATE CONSTRAINT TRIGGER payment_schedule_installments_sum
 -- super administrator).
 -- Its body is in backend/procedures/tenant_and_users.sql.
 CREATE FUNCTION public.can_do_office_work(p_school_id uuid) RETURNS boolean
-LANGUAGE plpgsql AS $$
-BEGIN
-  RAISE EXCEPTION 'not yet replaced by backend/procedures/tenant_and_users.sql';
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
 -- BEFORE INSERT, UPDATE or DELETE of a row: TG_ARGV[0] is 'office' or
 -- 'admin'. Writes without a signed-in caller (the service role, migrations,
@@ -76,11 +68,7 @@ $$;
 -- change of money and stays open to every member.
 -- Its body is in backend/procedures/tenant_and_users.sql.
 CREATE FUNCTION public.require_role_for_change() RETURNS trigger
-LANGUAGE plpgsql AS $$
-BEGIN
-  RAISE EXCEPTION 'not yet replaced by backend/procedures/tenant_and_users.sql';
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
 DO $$
 DECLARE
@@ -106,11 +94,7 @@ $$;
 -- may still store the school's anonymous id once (it changes no consent).
 -- Its body is in backend/procedures/analytics.sql.
 CREATE FUNCTION public.guard_consent_change() RETURNS trigger
-LANGUAGE plpgsql AS $$
-BEGIN
-  RAISE EXCEPTION 'not yet replaced by backend/procedures/analytics.sql';
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 CREATE TRIGGER _role BEFORE INSERT OR UPDATE ON public.school_analytics_consent
   FOR EACH ROW EXECUTE FUNCTION public.guard_consent_change();
 
@@ -128,19 +112,11 @@ GRANT EXECUTE ON FUNCTION public.require_role_for_change(), public.guard_consent
 -- wave the change through.
 -- Its body is in backend/procedures/tenant_and_users.sql.
 CREATE FUNCTION public.school_keeps_another_admin(p_school_id uuid, p_user_id uuid) RETURNS boolean
-LANGUAGE plpgsql AS $$
-BEGIN
-  RAISE EXCEPTION 'not yet replaced by backend/procedures/tenant_and_users.sql';
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
 -- Its body is in backend/procedures/tenant_and_users.sql.
 CREATE FUNCTION public.role_is_admin(p_role_id uuid) RETURNS boolean
-LANGUAGE plpgsql AS $$
-BEGIN
-  RAISE EXCEPTION 'not yet replaced by backend/procedures/tenant_and_users.sql';
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
 REVOKE EXECUTE ON FUNCTION public.school_keeps_another_admin(uuid, uuid), public.role_is_admin(uuid) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.school_keeps_another_admin(uuid, uuid), public.role_is_admin(uuid)
@@ -153,11 +129,7 @@ GRANT EXECUTE ON FUNCTION public.school_keeps_another_admin(uuid, uuid), public.
 -- business and stays free.)
 -- Its body is in backend/procedures/catalog.sql.
 CREATE FUNCTION public.guard_new_category() RETURNS trigger
-LANGUAGE plpgsql AS $$
-BEGIN
-  RAISE EXCEPTION 'not yet replaced by backend/procedures/catalog.sql';
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 CREATE TRIGGER categories_unique_new BEFORE INSERT ON public.categories
   FOR EACH ROW EXECUTE FUNCTION public.guard_new_category();
 
@@ -165,11 +137,7 @@ CREATE TRIGGER categories_unique_new BEFORE INSERT ON public.categories
 -- (payment_presets_single_default hands it over from inside its own update).
 -- Its body is in backend/procedures/catalog.sql.
 CREATE FUNCTION public.guard_default_preset() RETURNS trigger
-LANGUAGE plpgsql AS $$
-BEGIN
-  RAISE EXCEPTION 'not yet replaced by backend/procedures/catalog.sql';
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 CREATE TRIGGER payment_presets_keep_default BEFORE UPDATE OF is_default ON public.payment_presets
   FOR EACH ROW EXECUTE FUNCTION public.guard_default_preset();
 REVOKE EXECUTE ON FUNCTION public.guard_new_category(), public.guard_default_preset() FROM PUBLIC;
@@ -184,27 +152,15 @@ GRANT EXECUTE ON FUNCTION public.guard_new_category(), public.guard_default_pres
 -- client names or labels its upload, nothing else is ever served from it.
 -- Its body is in backend/procedures/school_assets.sql.
 CREATE FUNCTION storage.crc32(p_bytes bytea) RETURNS bigint
-LANGUAGE plpgsql AS $$
-BEGIN
-  RAISE EXCEPTION 'not yet replaced by backend/procedures/school_assets.sql';
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
 -- Its body is in backend/procedures/school_assets.sql.
 CREATE FUNCTION storage.png_header_is_sound(p_content bytea) RETURNS boolean
-LANGUAGE plpgsql AS $$
-BEGIN
-  RAISE EXCEPTION 'not yet replaced by backend/procedures/school_assets.sql';
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
 -- Its body is in backend/procedures/school_assets.sql.
 CREATE FUNCTION storage.guard_school_asset() RETURNS trigger
-LANGUAGE plpgsql AS $$
-BEGIN
-  RAISE EXCEPTION 'not yet replaced by backend/procedures/school_assets.sql';
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 CREATE TRIGGER objects_school_asset BEFORE INSERT OR UPDATE ON storage.objects
   FOR EACH ROW EXECUTE FUNCTION storage.guard_school_asset();
 
@@ -222,11 +178,7 @@ CREATE INDEX school_analytics_consent_hash_idx
 -- Its body is in backend/procedures/analytics.sql.
 CREATE FUNCTION analytics.collect_event(p_app_key text, p_app_version text, p_event_name text, p_props jsonb,
                                         p_daily_quota integer) RETURNS text
-LANGUAGE plpgsql AS $$
-BEGIN
-  RAISE EXCEPTION 'not yet replaced by backend/procedures/analytics.sql';
-END
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 REVOKE EXECUTE ON FUNCTION analytics.collect_event(text, text, text, jsonb, integer) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION analytics.collect_event(text, text, text, jsonb, integer) TO service_role;
 

@@ -5,9 +5,7 @@
 -- Its body is in backend/procedures/row_rules.sql; the column defaults below
 -- need it while this migration runs.
 CREATE OR REPLACE FUNCTION public.local_today() RETURNS date
-LANGUAGE sql STABLE AS $$
-  SELECT (now() AT TIME ZONE 'Europe/Bucharest')::date
-$$;
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 REVOKE EXECUTE ON FUNCTION public.local_today() FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.local_today() TO authenticated, service_role;
 

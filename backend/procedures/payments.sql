@@ -2,8 +2,8 @@
 --
 -- The body of each function here is the one that runs. The runner
 -- (backend/migrate) applies this file after the numbered migrations and again
--- whenever it changes; a numbered migration that first created a function
--- keeps the body it had then, replaced by this one.
+-- whenever it changes; the numbered migration that first needed a function
+-- declares it with a stand-in body that only raises, replaced by this one.
 
 -- Amounts in the Romanian money format: 12.345,60 RON; something that is not
 -- an amount is said so instead of being printed as digits.

@@ -84,7 +84,7 @@ async function issueAndStore(
       { id: templateRow.id, type_name: 'payment_receipt' },
       { platform: desktop ? desktopPlatformTag : 'web' }
     );
-    const { error } = await insertStudentDocument({
+    await insertStudentDocument({
       school_id: schoolId,
       student_id: payment.student_id,
       template_id: templateRow.id,
@@ -96,7 +96,6 @@ async function issueAndStore(
       is_student_level: true,
       generated_by: userId
     });
-    if (error) throw error;
     return { saved: true, notOpened, filePath };
   } catch (caught) {
     logError('Error saving receipt document record:', caught);

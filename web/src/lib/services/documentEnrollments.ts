@@ -2,7 +2,6 @@
 import { backendClient } from '$lib/session/backendClient';
 import { getCurrentAppUserId } from '$lib/session/appUser';
 import { writeAuditLog } from '$lib/session/audit';
-import { error as logError } from '$lib/helpers/logger';
 import { fetchAllPages, type ReadAnswer } from './paging';
 
 /** The ids of the documents linked to one enrolment of the school. */
@@ -22,26 +21,16 @@ export async function getEnrollmentDocumentIds(schoolId: string, enrollmentId: s
 
 /**
  * Replaces the links of a document in one backend transaction (a refused link keeps the earlier
- * ones), then writes the audit record. A failure of the replacement is answered as `error`; a
- * failed audit write is only logged.
+ * ones), then writes the audit record. A failure of the replacement throws; a failed audit write
+ * is only logged.
  */
-export async function linkDocumentToEnrollments(
-  schoolId: string,
-  documentId: string,
-  enrollmentIds: string[]
-): Promise<{ error: unknown }> {
-  try {
-    const actor = await getCurrentAppUserId();
-    const replaced = await backendClient.rpc('replace_document_enrollments', {
-      p_school_id: schoolId,
-      p_document_id: documentId,
-      p_enrollment_ids: enrollmentIds
-    });
-    if (replaced.error) throw replaced.error;
-    await writeAuditLog(schoolId, actor, 'document_enrollments', documentId, 'update', null, { enrollment_ids: enrollmentIds });
-    return { error: null };
-  } catch (error) {
-    logError('Error linking document to enrollments:', error);
-    return { error };
-  }
+export async function linkDocumentToEnrollments(schoolId: string, documentId: string, enrollmentIds: string[]): Promise<void> {
+  const actor = await getCurrentAppUserId();
+  const replaced = await backendClient.rpc('replace_document_enrollments', {
+    p_school_id: schoolId,
+    p_document_id: documentId,
+    p_enrollment_ids: enrollmentIds
+  });
+  if (replaced.error) throw replaced.error;
+  await writeAuditLog(schoolId, actor, 'document_enrollments', documentId, 'update', null, { enrollment_ids: enrollmentIds });
 }

@@ -71,24 +71,22 @@ describe.skipIf(!backendUrl || !anonKey)('student documents against the local ba
   });
 
   it('stores a document with its link and lists it under its enrolment only, with its kind', async () => {
-    const stored = await docs.storeGeneratedDocument(newDocument('Taranu_Stefan_Contract.pdf', false), [enrollmentB]);
-    expect(stored.error).toBeNull();
-    const id = stored.document!.id;
-    const underB = must(await docs.getDocumentsForEnrollment(schoolId, enrollmentB));
+    const id = (await docs.storeGeneratedDocument(newDocument('Taranu_Stefan_Contract.pdf', false), [enrollmentB])).id;
+    const underB = await docs.getDocumentsForEnrollment(schoolId, enrollmentB);
     expect(underB.map((row) => row.id)).toEqual([id]);
     expect(underB[0].document_type?.name).toBe('training_contract');
     expect(underB[0].metadata).toEqual(snapshot);
-    expect(must(await docs.getDocumentsForEnrollment(schoolId, enrollmentC))).toEqual([]);
-    expect(must(await docs.getStudentLevelDocuments(schoolId, studentId)).map((row) => row.id)).not.toContain(id);
+    expect(await docs.getDocumentsForEnrollment(schoolId, enrollmentC)).toEqual([]);
+    expect((await docs.getStudentLevelDocuments(schoolId, studentId)).map((row) => row.id)).not.toContain(id);
   });
 
   it('replaces the links whole, an empty list removing all, each change audited', async () => {
-    const id = (await docs.storeGeneratedDocument(newDocument('Legat.pdf', false), [enrollmentB])).document!.id;
-    expect((await links.linkDocumentToEnrollments(schoolId, id, [enrollmentB, enrollmentC])).error).toBeNull();
-    expect(must(await docs.getDocumentsForEnrollment(schoolId, enrollmentC)).map((row) => row.id)).toContain(id);
-    expect((await links.linkDocumentToEnrollments(schoolId, id, [])).error).toBeNull();
+    const id = (await docs.storeGeneratedDocument(newDocument('Legat.pdf', false), [enrollmentB])).id;
+    await links.linkDocumentToEnrollments(schoolId, id, [enrollmentB, enrollmentC]);
+    expect((await docs.getDocumentsForEnrollment(schoolId, enrollmentC)).map((row) => row.id)).toContain(id);
+    await links.linkDocumentToEnrollments(schoolId, id, []);
     for (const enrollment of [enrollmentB, enrollmentC]) {
-      expect(must(await docs.getDocumentsForEnrollment(schoolId, enrollment)).map((row) => row.id)).not.toContain(id);
+      expect((await docs.getDocumentsForEnrollment(schoolId, enrollment)).map((row) => row.id)).not.toContain(id);
     }
     const audits = must(
       await client.from('audit_logs').select('action, new_values').eq('record_id', id).eq('table_name', 'document_enrollments').order('created_at')
@@ -97,47 +95,57 @@ describe.skipIf(!backendUrl || !anonKey)('student documents against the local ba
   });
 
   it('keeps the earlier links when a replacement is refused', async () => {
-    const id = (await docs.storeGeneratedDocument(newDocument('Pastrat.pdf', false), [enrollmentB])).document!.id;
-    expect((await links.linkDocumentToEnrollments(schoolId, id, [enrollmentC, crypto.randomUUID()])).error).toBeTruthy();
-    expect(must(await docs.getDocumentsForEnrollment(schoolId, enrollmentB)).map((row) => row.id)).toContain(id);
-    expect(must(await docs.getDocumentsForEnrollment(schoolId, enrollmentC)).map((row) => row.id)).not.toContain(id);
+    const id = (await docs.storeGeneratedDocument(newDocument('Pastrat.pdf', false), [enrollmentB])).id;
+    await expect(links.linkDocumentToEnrollments(schoolId, id, [enrollmentC, crypto.randomUUID()])).rejects.toBeTruthy();
+    expect((await docs.getDocumentsForEnrollment(schoolId, enrollmentB)).map((row) => row.id)).toContain(id);
+    expect((await docs.getDocumentsForEnrollment(schoolId, enrollmentC)).map((row) => row.id)).not.toContain(id);
   });
 
   it('lists the general documents newest first', async () => {
-    const first = (await docs.storeGeneratedDocument({ ...newDocument('Acord1.pdf', true, agreementTypeId), generated_at: '2026-03-01T10:00:00.000Z' }, [])).document!;
-    const second = (await docs.storeGeneratedDocument({ ...newDocument('Acord2.pdf', true, agreementTypeId), generated_at: '2026-03-02T10:00:00.000Z' }, [])).document!;
-    const general = must(await docs.getStudentLevelDocuments(schoolId, studentId));
+    const first = await docs.storeGeneratedDocument({ ...newDocument('Acord1.pdf', true, agreementTypeId), generated_at: '2026-03-01T10:00:00.000Z' }, []);
+    const second = await docs.storeGeneratedDocument({ ...newDocument('Acord2.pdf', true, agreementTypeId), generated_at: '2026-03-02T10:00:00.000Z' }, []);
+    const general = await docs.getStudentLevelDocuments(schoolId, studentId);
     expect(general.map((row) => row.id)).toEqual([second.id, first.id]);
   });
 
   it('names the failed step: the row, or its link', async () => {
-    const notInserted = await docs.storeGeneratedDocument({ ...newDocument('Orfan.pdf', false), student_id: crypto.randomUUID() }, [enrollmentB]);
+    const refusal = (values: ReturnType<typeof newDocument>, enrollmentIds: string[]) =>
+      docs.storeGeneratedDocument(values, enrollmentIds).then(
+        () => {
+          throw new Error('stored whole');
+        },
+        (caught: unknown) => caught as InstanceType<typeof docs.DocumentNotStoredError>
+      );
+    const { toUserMessage } = await import('$lib/helpers/errors');
+
+    const notInserted = await refusal({ ...newDocument('Orfan.pdf', false), student_id: crypto.randomUUID() }, [enrollmentB]);
+    expect(notInserted).toBeInstanceOf(docs.DocumentNotStoredError);
     expect(notInserted.failedStep).toBe('insert');
     expect(notInserted.document).toBeNull();
-    expect(notInserted.error).toMatch(/^Documentul a fost generat, dar nu a fost salvat în dosarul cursantului: /);
+    expect(toUserMessage(notInserted)).toMatch(/^Documentul a fost generat, dar nu a fost salvat în dosarul cursantului: /);
 
-    const notLinked = await docs.storeGeneratedDocument(newDocument('Nelegat.pdf', false), [crypto.randomUUID()]);
+    const notLinked = await refusal(newDocument('Nelegat.pdf', false), [crypto.randomUUID()]);
     expect(notLinked.failedStep).toBe('link');
     expect(notLinked.document?.id).toBeTruthy();
-    expect(notLinked.error).toMatch(/^Documentul a fost salvat, dar nu a fost legat de serviciul cursantului: /);
+    expect(toUserMessage(notLinked)).toMatch(/^Documentul a fost salvat, dar nu a fost legat de serviciul cursantului: /);
   });
 
   it('refuses a snapshot that a staff account rewrote with markup, and takes a fresh one', async () => {
     const { getRegenerationInfo } = await import('$lib/documents/snapshot');
-    const id = (await docs.storeGeneratedDocument(newDocument('Modificat.pdf', false), [enrollmentB])).document!.id;
+    const id = (await docs.storeGeneratedDocument(newDocument('Modificat.pdf', false), [enrollmentB])).id;
     const tampered = { ...snapshot, dataMap: { 'student.full_name': '<img src=x onerror="alert(1)">' } };
     must(await client.from('student_documents').update({ metadata: tampered }).eq('id', id).select('id'));
-    const row = must(await docs.getDocumentsForEnrollment(schoolId, enrollmentB)).find((r) => r.id === id)!;
+    const row = (await docs.getDocumentsForEnrollment(schoolId, enrollmentB)).find((r) => r.id === id)!;
     expect(getRegenerationInfo(row)).toEqual({ canRegenerate: false, hasSnapshot: false });
-    expect((await docs.updateDocumentSnapshot(schoolId, id, snapshot)).error).toBeNull();
-    const mended = must(await docs.getDocumentsForEnrollment(schoolId, enrollmentB)).find((r) => r.id === id)!;
+    await docs.updateDocumentSnapshot(schoolId, id, snapshot);
+    const mended = (await docs.getDocumentsForEnrollment(schoolId, enrollmentB)).find((r) => r.id === id)!;
     expect(getRegenerationInfo(mended).canRegenerate).toBe(true);
   });
 
   it('reads the restrictions and offers a restricted kind only for its services', async () => {
-    expect(must(await restrictions.getTemplateCategoryRestrictions(schoolId))).toEqual([]);
+    expect(await restrictions.getTemplateCategoryRestrictions(schoolId)).toEqual([]);
     must(await client.from('template_category_restrictions').insert({ school_id: schoolId, template_type_id: contractTypeId, category_id: categoryC }).select('id'));
-    const rows = must(await restrictions.getTemplateCategoryRestrictions(schoolId));
+    const rows = await restrictions.getTemplateCategoryRestrictions(schoolId);
     expect(rows).toEqual([{ template_type_id: contractTypeId, category_id: categoryC }]);
     expect(restrictions.isTemplateTypeOffered(rows, contractTypeId, categoryC)).toBe(true);
     expect(restrictions.isTemplateTypeOffered(rows, contractTypeId, categoryB)).toBe(false);
@@ -145,11 +153,11 @@ describe.skipIf(!backendUrl || !anonKey)('student documents against the local ba
   });
 
   it('deletes a document softly, once', async () => {
-    const id = (await docs.storeGeneratedDocument(newDocument('Sters.pdf', true), [])).document!.id;
-    expect((await docs.softDeleteDocument(id)).error).toBeNull();
-    expect(must(await docs.getStudentLevelDocuments(schoolId, studentId)).map((row) => row.id)).not.toContain(id);
-    const again = await docs.softDeleteDocument(id);
+    const id = (await docs.storeGeneratedDocument(newDocument('Sters.pdf', true), [])).id;
+    await docs.softDeleteDocument(id);
+    expect((await docs.getStudentLevelDocuments(schoolId, studentId)).map((row) => row.id)).not.toContain(id);
+    const again = await docs.softDeleteDocument(id).then(() => null, (caught: unknown) => caught);
     const { toUserMessage } = await import('$lib/helpers/errors');
-    expect(toUserMessage(again.error)).toBe(docs.documentNotDeletedMessage);
+    expect(toUserMessage(again)).toBe(docs.documentNotDeletedMessage);
   });
 });

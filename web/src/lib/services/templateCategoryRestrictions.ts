@@ -1,7 +1,6 @@
 // Which services a document kind is offered for (template_category_restrictions): a kind with
 // rows in the school is offered only for enrolments of those services, a kind without for all.
 import { backendClient } from '$lib/session/backendClient';
-import { error as logError } from '$lib/helpers/logger';
 import { fetchAllPages, type ReadAnswer } from './paging';
 
 export interface TemplateCategoryRestriction {
@@ -9,24 +8,18 @@ export interface TemplateCategoryRestriction {
   category_id: string;
 }
 
-export async function getTemplateCategoryRestrictions(
-  schoolId: string
-): Promise<{ data: TemplateCategoryRestriction[] | null; error: unknown }> {
-  try {
-    const rows = await fetchAllPages<TemplateCategoryRestriction & { id: string }>(
-      (from, to) =>
-        backendClient
-          .from('template_category_restrictions')
-          .select('id, template_type_id, category_id')
-          .eq('school_id', schoolId)
-          .order('id', { ascending: true })
-          .range(from, to) as PromiseLike<ReadAnswer<TemplateCategoryRestriction & { id: string }>>
-    );
-    return { data: rows.map(({ template_type_id, category_id }) => ({ template_type_id, category_id })), error: null };
-  } catch (error) {
-    logError('Error fetching template category restrictions:', error);
-    return { data: null, error };
-  }
+/** The school's restriction rows; throws on failure. */
+export async function getTemplateCategoryRestrictions(schoolId: string): Promise<TemplateCategoryRestriction[]> {
+  const rows = await fetchAllPages<TemplateCategoryRestriction & { id: string }>(
+    (from, to) =>
+      backendClient
+        .from('template_category_restrictions')
+        .select('id, template_type_id, category_id')
+        .eq('school_id', schoolId)
+        .order('id', { ascending: true })
+        .range(from, to) as PromiseLike<ReadAnswer<TemplateCategoryRestriction & { id: string }>>
+  );
+  return rows.map(({ template_type_id, category_id }) => ({ template_type_id, category_id }));
 }
 
 /** Whether a kind is offered for an enrolment of a service, by the school's restriction rows. */

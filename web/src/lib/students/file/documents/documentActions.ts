@@ -40,7 +40,12 @@ import {
   type StudentInstallment,
   type StudentInvoice
 } from '$lib/services/studentFile';
-import { softDeleteDocument, storeGeneratedDocument, updateDocumentSnapshot } from '$lib/services/studentDocuments';
+import {
+  DocumentNotStoredError,
+  softDeleteDocument,
+  storeGeneratedDocument,
+  updateDocumentSnapshot
+} from '$lib/services/studentDocuments';
 import type { EnrollmentView } from '$lib/services/enrollments';
 import { buildStudentData, instructorRecord, invoiceRecord, professorRecord, registrationPair } from './documentRecords';
 import type { DocumentTemplateRow, StoredDocument } from './documentsTabRules';
@@ -189,23 +194,28 @@ async function generateAndStore(
   }
 
   const actor = await actorOrNull();
-  const stored = await storeGeneratedDocument(
-    {
-      school_id: schoolId,
-      student_id: student.id,
-      template_id: template.id,
-      document_type_id: template.template_type_id,
-      document_name: fileName,
-      file_path: null,
-      generated_at: new Date().toISOString(),
-      metadata: snapshot,
-      is_student_level: enrollment === null,
-      generated_by: actor
-    },
-    enrollment ? [enrollment.id] : []
-  );
-  if (stored.error) logError('Error storing the generated document:', stored.cause);
-  return { recordError: stored.error, openError };
+  let recordError: string | null = null;
+  try {
+    await storeGeneratedDocument(
+      {
+        school_id: schoolId,
+        student_id: student.id,
+        template_id: template.id,
+        document_type_id: template.template_type_id,
+        document_name: fileName,
+        file_path: null,
+        generated_at: new Date().toISOString(),
+        metadata: snapshot,
+        is_student_level: enrollment === null,
+        generated_by: actor
+      },
+      enrollment ? [enrollment.id] : []
+    );
+  } catch (caught) {
+    logError('Error storing the generated document:', caught instanceof DocumentNotStoredError ? caught.reason : caught);
+    recordError = toUserMessage(caught);
+  }
+  return { recordError, openError };
 }
 
 const localFolders = ['C:', '/Users', '/home'];
@@ -297,14 +307,15 @@ async function makeAnew(context: DocumentContext, document: StoredDocument, enro
     const html = fillTemplate(placeSchoolImages(templateText, branding.images), map);
     outcome = { kind: 'made', pdf: await htmlToPdfBlob(html, { templatePath: templateFile, outputFilename: fileName }), fileName };
   }
-  // Only logged (by the service): the document is made, and the next opening makes it anew again.
-  await updateDocumentSnapshot(context.schoolId, document.id, snapshot);
+  // Only logged: the document is made, and the next opening makes it anew again.
+  await updateDocumentSnapshot(context.schoolId, document.id, snapshot).catch((error: unknown) =>
+    logError('Error updating document snapshot:', error)
+  );
   if (notOpened !== null) throw notOpened;
   return outcome;
 }
 
 /** Deletes a stored document (the backend marks it deleted); throws with the backend's reason. */
 export async function deleteStoredDocument(document: StoredDocument): Promise<void> {
-  const { error } = await softDeleteDocument(document.id);
-  if (error) throw error;
+  await softDeleteDocument(document.id);
 }
