@@ -5,7 +5,7 @@
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { openPage, signIn } from './session.mjs';
+import { navigateInApp, openPage, signIn } from './session.mjs';
 import { backendCommand, baseUrl, parseRon, runSql, sqlRows, todayInBucharest } from './backend.mjs';
 
 const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
@@ -46,18 +46,6 @@ function studentWithInvoice(schoolId) {
 
 const paymentsOf = (invoiceId) =>
   sqlRows(`SELECT payment_date::text FROM public.payments WHERE student_invoice_id = ${quote(invoiceId)} ORDER BY created_at;`).map(([d]) => d);
-
-/** Follows a link inside the application, so that what the page keeps in memory stays. */
-async function navigateInApp(page, href) {
-  await page.evaluate((target) => {
-    const link = document.createElement('a');
-    link.href = target;
-    document.body.append(link);
-    link.click();
-    link.remove();
-  }, href);
-  await page.waitForURL(`${baseUrl}${href}`);
-}
 
 /** Waits until the field of that id has the focus. */
 const focusReaches = (page, id) => page.waitForFunction((wanted) => document.activeElement?.id === wanted, id);

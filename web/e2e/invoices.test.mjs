@@ -10,7 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { openPage, pdfOpenedBy, signIn } from './session.mjs';
+import { navigateInApp, openPage, pdfOpenedBy, signIn } from './session.mjs';
 import { nativeInvoke, useNativeConverter } from './nativeConverter.mjs';
 import { backendCommand, baseUrl, parseRon, runSql, sqlRows, todayInBucharest } from './backend.mjs';
 
@@ -244,12 +244,7 @@ describe('invoices', () => {
       await page.goto(`${baseUrl}/dashboard/payments/${withPayments}`);
       await page.getByTestId('payment-row').first().waitFor();
       await page.route(/\/rest\/v1\/payments\?/, (route) => route.fulfill({ status: 500, contentType: 'application/json', body: '{"message":"unavailable"}' }));
-      await page.evaluate((href) => {
-        const link = document.createElement('a');
-        link.href = href;
-        document.body.appendChild(link);
-        link.click();
-      }, `/dashboard/payments/${other}`);
+      await navigateInApp(page, `/dashboard/payments/${other}`);
       await page.getByRole('alert').filter({ hasText: 'Istoricul plăților nu a putut fi încărcat.' }).waitFor();
       assert.equal(await page.getByTestId('payment-row').count(), 0);
       await page.unroute(/\/rest\/v1\/payments\?/);
