@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { navigateInApp, openPage, pdfOpenedBy, signIn } from './session.mjs';
 import { nativeInvoke, useNativeConverter } from './nativeConverter.mjs';
-import { backendCommand, baseUrl, parseRon, runSql, sqlRows, todayInBucharest } from './backend.mjs';
+import { backendCommand, baseUrl, demoSchool, parseRon, runSql, schoolOfLogin, sqlRows, todayInBucharest } from './backend.mjs';
 
 const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
 const bani = (value) => Math.round(Number(value) * 100);
@@ -59,8 +59,8 @@ describe('invoices', () => {
   let demo;
   let schoolId;
   before(() => {
-    demo = backendCommand('demo');
-    schoolId = sqlRows(`SELECT school_id FROM public.users WHERE email = lower(${quote(demo.DEMO_LOGIN)});`)[0][0];
+    demo = demoSchool();
+    schoolId = demo.schoolId;
   });
 
   it('creates an invoice, records, receipts and voids a payment, and the list follows', async () => {
@@ -263,7 +263,7 @@ describe('invoices', () => {
 
   it('the list of a school with 6,000 invoices counts every one of them', async () => {
     const fixture = backendCommand('fixture', 'large');
-    const school = fixture.FIXTURE_SCHOOL_ID ?? sqlRows(`SELECT school_id FROM public.users WHERE email = lower(${quote(fixture.FIXTURE_LOGIN)});`)[0][0];
+    const school = fixture.FIXTURE_SCHOOL_ID ?? schoolOfLogin(fixture.FIXTURE_LOGIN);
     const today = todayInBucharest();
     const { page, close, errors } = await openPage();
     try {
