@@ -26,7 +26,14 @@ open(sys.argv[1], 'w').write(str(s.server_address[1]))
 s.serve_forever()
 PY
 python3 "$scratch/collector.py" "$scratch/port" "$scratch/reports" &
-for _ in $(seq 50); do [[ -s "$scratch/port" ]] && break; sleep 0.1; done
+collector=$!
+# The collector names its port once it listens; a busy machine may take a while to start it.
+deadline=$((SECONDS + 60))
+until [[ -s "$scratch/port" ]]; do
+  kill -0 "$collector" 2>/dev/null || { echo "FAIL: the collector ended before it listened"; exit 1; }
+  ((SECONDS < deadline)) || { echo "FAIL: the collector did not listen within 60 s"; exit 1; }
+  sleep 0.1
+done
 port=$(cat "$scratch/port")
 
 run_failing_start() {
@@ -42,7 +49,8 @@ run_failing_start
 [[ ! -s "$scratch/reports" ]] || { echo "FAIL: reported without SENTRY_DSN"; exit 1; }
 
 SENTRY_DSN="http://publickey@127.0.0.1:$port/42" run_failing_start
-for _ in $(seq 50); do [[ -s "$scratch/reports" ]] && break; sleep 0.1; done
+deadline=$((SECONDS + 30))
+until [[ -s "$scratch/reports" ]] || ((SECONDS >= deadline)); do sleep 0.1; done
 grep -q '^/api/42/store/ Sentry sentry_version=7, sentry_client=sarvelin@2.4.3, sentry_key=publickey' "$scratch/reports" || { echo "FAIL: no report"; cat "$scratch/reports" "$scratch/app.log"; exit 1; }
 grep -q '"release":"sarvelin@2.4.3"' "$scratch/reports" || { echo "FAIL: release missing"; exit 1; }
 grep -q '"environment":"production"' "$scratch/reports" || { echo "FAIL: environment missing"; exit 1; }

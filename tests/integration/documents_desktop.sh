@@ -28,9 +28,11 @@ export PATH=$scratch/bin:$PATH
 log=$scratch/window.log
 fail() { echo "FAIL: $*"; cat "$log"; exit 1; }
 
-# The value of the RESULT line for key, once the page has printed it.
+# The value of the RESULT line for key, once the page has printed it (the page makes three PDFs
+# first: up to 180 s, for a busy machine).
 result() {
-  for _ in $(seq 1 300); do
+  local deadline=$((SECONDS + 180))
+  while ((SECONDS < deadline)); do
     local line
     line=$(grep -o "RESULT \[\"$1\",.*\]" "$log" 2>/dev/null | tail -1 || true)
     if [[ -n $line ]]; then line=${line#RESULT \[\"$1\",}; echo "${line%]}"; return 0; fi

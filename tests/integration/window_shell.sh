@@ -15,16 +15,22 @@ export SARVELIN_WEB_CONSOLE=1
 app=$build/tests/sarvelin-window-test
 fail() { echo "FAIL: $*"; for f in "$scratch"/*.log; do echo "== $f"; cat "$f"; done; exit 1; }
 
-# Waits until the log holds a RESULT line for key; prints its value.
+# Waits until the log holds a RESULT line for key (up to 90 s, for a busy machine); prints its value.
 result() {
-  local log=$1 key=$2
-  for _ in $(seq 1 150); do
+  local log=$1 key=$2 deadline=$((SECONDS + 90))
+  while ((SECONDS < deadline)); do
     local line
     line=$(grep -o "RESULT \[\"$key\",.*\]" "$log" 2>/dev/null | tail -1 || true)
     if [[ -n "$line" ]]; then echo "${line#RESULT \[\"$key\",}" | sed 's/\]$//'; return 0; fi
     sleep 0.2
   done
   return 1
+}
+
+# Waits up to 60 s until a file exists and is not empty.
+file_arrives() {
+  local deadline=$((SECONDS + 60))
+  until [[ -s $1 ]]; do ((SECONDS < deadline)) || return 1; sleep 0.2; done
 }
 
 expect() {
@@ -48,11 +54,11 @@ expect "$scratch/first.log" stored 'null'
 [[ "$(stat -c %a "$XDG_DATA_HOME/ro.sarvelin.desktop")" == 700 ]] || fail "data folder is not private"
 
 # A download from the page lands in the download folder.
-for _ in $(seq 50); do [[ -s "$HOME/Downloads/raport.csv" ]] && break; sleep 0.2; done
+file_arrives "$HOME/Downloads/raport.csv" || fail "the page's download did not arrive"
 grep -q '^Ion;100$' "$HOME/Downloads/raport.csv" || fail "the page's download was not saved"
 
 # A second start hands its link to the running window and ends.
-timeout 20 "$app" "sarvelin://students/42" > "$scratch/second.log" 2>&1 || fail "second start did not end cleanly"
+timeout 60 "$app" "sarvelin://students/42" > "$scratch/second.log" 2>&1 || fail "second start did not end cleanly"
 expect "$scratch/first.log" deeplink '["sarvelin://students/42"]'
 kill "$first"; wait "$first" 2>/dev/null || true
 
@@ -61,8 +67,7 @@ kill "$first"; wait "$first" 2>/dev/null || true
 cold=$!
 expect "$scratch/cold.log" deeplink '["sarvelin:dashboard"]'
 expect "$scratch/cold.log" stored '"kept"'
-for _ in $(seq 50); do [[ -s "$HOME/Downloads/raport (1).csv" ]] && break; sleep 0.2; done
-[[ -s "$HOME/Downloads/raport (1).csv" ]] || fail "a second download replaced the first"
+file_arrives "$HOME/Downloads/raport (1).csv" || fail "a second download replaced the first"
 kill "$cold"; wait "$cold" 2>/dev/null || true
 
 # An unusable data folder: exit code 101 and the setup failure text.

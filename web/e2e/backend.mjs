@@ -78,6 +78,20 @@ export function sqlRows(sql) {
     .map((line) => line.split('|'));
 }
 
+/** The school of the account that signs in with this address. */
+export function schoolOfLogin(email) {
+  return sqlRows(`SELECT school_id FROM public.users WHERE email = lower('${email.replace(/'/g, "''")}');`)[0][0];
+}
+
+/**
+ * Loads the demo school (only its missing rows come back) and answers its administrator's
+ * login (DEMO_LOGIN, DEMO_PASSWORD) with the school's id (schoolId).
+ */
+export function demoSchool() {
+  const demo = backendCommand('demo');
+  return { ...demo, schoolId: schoolOfLogin(demo.DEMO_LOGIN) };
+}
+
 /** Runs scripts/backend with arguments and answers the KEY=value lines it prints. */
 export function backendCommand(...args) {
   const script = new URL('../../scripts/backend', import.meta.url).pathname;

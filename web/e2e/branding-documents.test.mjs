@@ -7,8 +7,8 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser } from './browser.mjs';
-import { backendUrl, baseUrl, newClient, registerSchool } from './backend.mjs';
+import { baseUrl, newClient, registerSchool } from './backend.mjs';
+import { openPage, signIn } from './session.mjs';
 
 const sourceDir = fileURLToPath(new URL('../../', import.meta.url));
 const buildDir = process.env.SARVELIN_BUILD_DIR || join(sourceDir, 'build');
@@ -31,14 +31,9 @@ function invoke(env, command, args, trusted = false) {
 describe('branding images in documents', { skip: !existsSync(invokeTool) || !hasPdfImages ? 'needs the built sarvelin-invoke and pdfimages' : false }, () => {
   it('puts the uploaded logo and stamp into a generated contract', async () => {
     const school = await registerSchool(`Școala Documente ${Date.now().toString(36)}`);
-    const browser = await launchBrowser({ backendUrl });
-    const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+    const { page, close } = await openPage();
     try {
-      await page.goto(`${baseUrl}/login`);
-      await page.getByPlaceholder('Adresa de email').fill(school.email);
-      await page.getByPlaceholder('Parolă').fill(school.password);
-      await page.getByPlaceholder('Parolă').press('Enter');
-      await page.waitForURL(`${baseUrl}/dashboard`);
+      await signIn(page, school.email, school.password);
       await page.goto(`${baseUrl}/dashboard/settings`);
       for (const [key, label, file] of [
         ['logo', 'Logo Școală', 'logo.png'],
@@ -49,7 +44,7 @@ describe('branding images in documents', { skip: !existsSync(invokeTool) || !has
         await slot.getByText('Salvat').waitFor();
       }
     } finally {
-      await browser.close();
+      await close();
     }
 
     // The stored addresses, read back from the backend the way the document service does.

@@ -3,7 +3,7 @@
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, signIn } from './session.mjs';
-import { backendCommand, baseUrl, parseRon, sqlRows, todayInBucharest } from './backend.mjs';
+import { backendCommand, baseUrl, parseRon, schoolOfLogin, sqlRows, todayInBucharest } from './backend.mjs';
 
 const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
 
@@ -35,10 +35,6 @@ async function shownFigures(page) {
   };
 }
 
-function schoolOf(login) {
-  return sqlRows(`SELECT school_id FROM public.users WHERE email = lower(${quote(login)});`)[0][0];
-}
-
 describe('dashboard home', () => {
   let demo;
   before(() => {
@@ -56,7 +52,7 @@ describe('dashboard home', () => {
       await page.getByRole('heading', { name: 'Panou Principal' }).waitFor();
       await page.getByText('Bine ai venit în sistemul de management').waitFor();
       const shown = await shownFigures(page);
-      const expected = expectedFigures(schoolOf(demo.DEMO_LOGIN), todayInBucharest());
+      const expected = expectedFigures(schoolOfLogin(demo.DEMO_LOGIN), todayInBucharest());
       assert.ok(expected.total >= 50 && expected.overdue > 0, 'the demo school has students and overdue money');
       assert.equal(shown.total, expected.total);
       assert.equal(shown.active, expected.active);
@@ -93,7 +89,7 @@ describe('dashboard home', () => {
     try {
       await signIn(page, fixture.FIXTURE_LOGIN, fixture.FIXTURE_PASSWORD);
       const shown = await shownFigures(page);
-      const expected = expectedFigures(fixture.FIXTURE_SCHOOL_ID ?? schoolOf(fixture.FIXTURE_LOGIN), todayInBucharest());
+      const expected = expectedFigures(fixture.FIXTURE_SCHOOL_ID ?? schoolOfLogin(fixture.FIXTURE_LOGIN), todayInBucharest());
       assert.ok(expected.invoices > 1000 && expected.total > 1000, `a large school (${expected.invoices} invoices)`);
       assert.equal(shown.total, expected.total);
       assert.equal(shown.active, expected.active);

@@ -10,7 +10,7 @@ import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser } from './browser.mjs';
+import { openBrowser } from './session.mjs';
 import { buildHarness } from './documents-harness/build.mjs';
 import { serveBuild } from '../scripts/serve.mjs';
 
@@ -68,7 +68,7 @@ describe('documents rendered in the page', { skip: hasPoppler ? false : 'needs p
   before(async () => {
     harnessDir = await buildHarness();
     server = await serveBuild(harnessDir, 0);
-    browser = await launchBrowser();
+    browser = await openBrowser({ backend: null });
     page = browser.context.pages()[0] ?? (await browser.context.newPage());
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
     await page.waitForSelector('body[data-ready]', { state: 'attached' });

@@ -7,7 +7,7 @@ import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { openPage, signIn } from './session.mjs';
-import { backendCommand, baseUrl, runSql, sqlRows, todayInBucharest } from './backend.mjs';
+import { baseUrl, demoSchool, runSql, sqlRows, todayInBucharest } from './backend.mjs';
 
 const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
 const serviceC = 'C - Curs Camion (4200 RON)';
@@ -16,8 +16,8 @@ describe('enrolment form: series and groups', () => {
   let demo;
   let schoolId;
   before(() => {
-    demo = backendCommand('demo');
-    schoolId = sqlRows(`SELECT school_id FROM public.users WHERE email = lower(${quote(demo.DEMO_LOGIN)});`)[0][0];
+    demo = demoSchool();
+    schoolId = demo.schoolId;
   });
 
   /** A student of the demo school with no enrolment; answers its id. */

@@ -3,7 +3,7 @@
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, signIn } from './session.mjs';
-import { backendCommand, baseUrl, sqlRows } from './backend.mjs';
+import { baseUrl, demoSchool, sqlRows } from './backend.mjs';
 
 const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
 const WEIGHTS = [2, 7, 9, 1, 4, 6, 3, 5, 8, 2, 7, 9];
@@ -24,8 +24,8 @@ describe('series, groups and the student form', () => {
   let demo;
   let schoolId;
   before(() => {
-    demo = backendCommand('demo');
-    schoolId = sqlRows(`SELECT school_id FROM public.users WHERE email = lower(${quote(demo.DEMO_LOGIN)});`)[0][0];
+    demo = demoSchool();
+    schoolId = demo.schoolId;
   });
 
   it('creates a series with its first group, adds a group, archives the series and shows it among the archived', async () => {

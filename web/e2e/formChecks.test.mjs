@@ -7,8 +7,8 @@
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { openPage, signIn } from './session.mjs';
-import { backendCommand, baseUrl, dateInBucharest, parseRon, runSql, sqlRows, todayInBucharest } from './backend.mjs';
+import { navigateInApp, openPage, signIn } from './session.mjs';
+import { baseUrl, dateInBucharest, demoSchool, parseRon, runSql, sqlRows, todayInBucharest } from './backend.mjs';
 
 const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
 const dmy = (iso) => `${iso.slice(8, 10)}.${iso.slice(5, 7)}.${iso.slice(0, 4)}`;
@@ -49,18 +49,6 @@ function studentWithInvoice(schoolId) {
 const paymentsOf = (invoiceId) =>
   sqlRows(`SELECT payment_date::text FROM public.payments WHERE student_invoice_id = ${quote(invoiceId)} ORDER BY created_at;`).map(([d]) => d);
 
-/** Follows a link inside the application, so that what the page keeps in memory stays. */
-async function navigateInApp(page, href) {
-  await page.evaluate((target) => {
-    const link = document.createElement('a');
-    link.href = target;
-    document.body.append(link);
-    link.click();
-    link.remove();
-  }, href);
-  await page.waitForURL(`${baseUrl}${href}`);
-}
-
 /** Waits until the field of that id has the focus. */
 const focusReaches = (page, id) => page.waitForFunction((wanted) => document.activeElement?.id === wanted, id);
 
@@ -68,8 +56,8 @@ describe('what the office types is what is stored', () => {
   let demo;
   let schoolId;
   before(() => {
-    demo = backendCommand('demo');
-    schoolId = sqlRows(`SELECT school_id FROM public.users WHERE email = lower(${quote(demo.DEMO_LOGIN)});`)[0][0];
+    demo = demoSchool();
+    schoolId = demo.schoolId;
   });
 
   it('shows refreshed statuses, refuses unreadable payment dates, and the home page follows a payment', async () => {

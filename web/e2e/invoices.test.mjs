@@ -10,9 +10,9 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { openPage, pdfOpenedBy, signIn } from './session.mjs';
+import { navigateInApp, openPage, pdfOpenedBy, signIn } from './session.mjs';
 import { nativeInvoke, useNativeConverter } from './nativeConverter.mjs';
-import { backendCommand, baseUrl, parseRon, runSql, sqlRows, todayInBucharest } from './backend.mjs';
+import { backendCommand, baseUrl, demoSchool, parseRon, runSql, schoolOfLogin, sqlRows, todayInBucharest } from './backend.mjs';
 
 const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
 const bani = (value) => Math.round(Number(value) * 100);
@@ -59,8 +59,8 @@ describe('invoices', () => {
   let demo;
   let schoolId;
   before(() => {
-    demo = backendCommand('demo');
-    schoolId = sqlRows(`SELECT school_id FROM public.users WHERE email = lower(${quote(demo.DEMO_LOGIN)});`)[0][0];
+    demo = demoSchool();
+    schoolId = demo.schoolId;
   });
 
   it('creates an invoice, records, receipts and voids a payment, and the list follows', async () => {
@@ -244,12 +244,7 @@ describe('invoices', () => {
       await page.goto(`${baseUrl}/dashboard/payments/${withPayments}`);
       await page.getByTestId('payment-row').first().waitFor();
       await page.route(/\/rest\/v1\/payments\?/, (route) => route.fulfill({ status: 500, contentType: 'application/json', body: '{"message":"unavailable"}' }));
-      await page.evaluate((href) => {
-        const link = document.createElement('a');
-        link.href = href;
-        document.body.appendChild(link);
-        link.click();
-      }, `/dashboard/payments/${other}`);
+      await navigateInApp(page, `/dashboard/payments/${other}`);
       await page.getByRole('alert').filter({ hasText: 'Istoricul plăților nu a putut fi încărcat.' }).waitFor();
       assert.equal(await page.getByTestId('payment-row').count(), 0);
       await page.unroute(/\/rest\/v1\/payments\?/);
@@ -268,7 +263,7 @@ describe('invoices', () => {
 
   it('the list of a school with 6,000 invoices counts every one of them', async () => {
     const fixture = backendCommand('fixture', 'large');
-    const school = fixture.FIXTURE_SCHOOL_ID ?? sqlRows(`SELECT school_id FROM public.users WHERE email = lower(${quote(fixture.FIXTURE_LOGIN)});`)[0][0];
+    const school = fixture.FIXTURE_SCHOOL_ID ?? schoolOfLogin(fixture.FIXTURE_LOGIN);
     const today = todayInBucharest();
     const { page, close, errors } = await openPage();
     try {

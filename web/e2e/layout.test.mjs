@@ -5,7 +5,7 @@
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, signIn } from './session.mjs';
-import { backendCommand, baseUrl, sqlRows } from './backend.mjs';
+import { baseUrl, demoSchool, sqlRows } from './backend.mjs';
 
 const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
 const viewport = { width: 1024, height: 700 };
@@ -94,8 +94,8 @@ describe('layout in a 1024×700 window', () => {
   let demo;
   let ids;
   before(() => {
-    demo = backendCommand('demo');
-    const [schoolId] = sqlRows(`SELECT school_id FROM public.users WHERE email = lower(${quote(demo.DEMO_LOGIN)});`)[0];
+    demo = demoSchool();
+    const { schoolId } = demo;
     const first = (sql) => sqlRows(sql)[0][0];
     ids = {
       student: first(`SELECT s.id FROM public.students s WHERE s.school_id = ${quote(schoolId)} AND s.deleted_at IS NULL

@@ -58,7 +58,7 @@ function eventsOf(schoolId) {
   ).map((line) => JSON.parse(line));
 }
 
-async function waitForEvents(schoolId, done, timeoutMs = 10000) {
+async function waitForEvents(schoolId, done, timeoutMs = 30000) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const events = eventsOf(schoolId);

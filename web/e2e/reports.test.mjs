@@ -5,7 +5,7 @@ import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { openPage, signIn } from './session.mjs';
-import { backendCommand, baseUrl, parseRon, registerSchool, runSql, sqlRows, todayInBucharest } from './backend.mjs';
+import { baseUrl, demoSchool, parseRon, registerSchool, runSql, sqlRows, todayInBucharest } from './backend.mjs';
 
 const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
 
@@ -86,8 +86,8 @@ describe('report pages', () => {
   let demo;
   let schoolId;
   before(() => {
-    demo = backendCommand('demo');
-    schoolId = sqlRows(`SELECT school_id FROM public.users WHERE email = lower(${quote(demo.DEMO_LOGIN)});`)[0][0];
+    demo = demoSchool();
+    schoolId = demo.schoolId;
   });
 
   it('overview: figures of the period, four charts, and all-time figures once the dates are cleared', async () => {

@@ -78,13 +78,15 @@ describe('student file: documents tab', { skip: hasPoppler ? false : 'needs pdft
       INSERT INTO public.student_enrollments (id, school_id, student_id, category_id, enrollment_date, enrollment_number, status,
                                               instructor_id, vehicle_id)
       VALUES (${quote(enrollmentId)}, ${quote(schoolId)}, ${quote(studentId)}, 'd0000000-0000-4000-8000-000000000101', ${quote(today)},
-              'SD/0931/2026', 'active', 'd0000000-0000-4000-8000-000000000301', 'd0000000-0000-4000-8000-000000000401');`);
+              NULL, 'active', 'd0000000-0000-4000-8000-000000000301', 'd0000000-0000-4000-8000-000000000401');`);
+    // The school's next register number, never one an earlier run left in use.
+    const [[enrollmentNumber]] = sqlRows(`SELECT enrollment_number FROM public.student_enrollments WHERE id = ${quote(enrollmentId)};`);
     const { page, context, close, errors } = await openPage();
     try {
       await signIn(page, demo.DEMO_LOGIN, demo.DEMO_PASSWORD);
       await page.goto(`${baseUrl}/dashboard/students/${studentId}?tab=documents`);
       const section = page.getByRole('region', { name: 'Categoria B - Curs Complet' });
-      await section.getByText('Serviciu #SD/0931/2026').waitFor();
+      await section.getByText(`Serviciu #${enrollmentNumber}`).waitFor();
       await section.getByText('Niciun document generat').waitFor();
       const general = page.getByRole('region', { name: 'Documente Generale' });
       await general.waitFor();

@@ -3,7 +3,7 @@
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, signIn } from './session.mjs';
-import { backendCommand, baseUrl, parseRon, runSql, sqlRows, todayInBucharest } from './backend.mjs';
+import { baseUrl, demoSchool, parseRon, runSql, sqlRows, todayInBucharest } from './backend.mjs';
 
 const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
 const fold = (text) => text.normalize('NFD').replace(/[\u0300-\u036f]/g, '');
@@ -30,8 +30,8 @@ describe('students list', () => {
   let demo;
   let schoolId;
   before(() => {
-    demo = backendCommand('demo');
-    schoolId = sqlRows(`SELECT school_id FROM public.users WHERE email = lower(${quote(demo.DEMO_LOGIN)});`)[0][0];
+    demo = demoSchool();
+    schoolId = demo.schoolId;
   });
 
   it('searches with and without diacritics, filters by status and sorts', async () => {
