@@ -50,9 +50,15 @@ wg::Rect work_area_for(const std::optional<wg::Geometry>& stored) {
   return {area.x, area.y, area.width, area.height};
 }
 
+// The application's data folder is made once the window is up; until then nothing is written.
+bool folder_ready(const Tracker& tracker) {
+  std::error_code ec;
+  return std::filesystem::is_directory(tracker.file.parent_path(), ec);
+}
+
 void save_now(Tracker& tracker) {
   const std::string text = wg::to_text(tracker.current);
-  if (text == tracker.written) return;
+  if (text == tracker.written || !folder_ready(tracker)) return;
   try {
     platform::write_file_atomically(tracker.file, text, 0600);
     tracker.written = text;
@@ -65,6 +71,7 @@ void save_soon(Tracker& tracker) {
   if (tracker.pending != 0) return;
   tracker.pending = g_timeout_add(kSaveDelayMs, [](gpointer data) -> gboolean {
     auto& t = *static_cast<Tracker*>(data);
+    if (!folder_ready(t)) return G_SOURCE_CONTINUE;
     t.pending = 0;
     save_now(t);
     return G_SOURCE_REMOVE;

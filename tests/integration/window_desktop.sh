@@ -140,6 +140,7 @@ on_screen() {
   local server=$! outer=$DISPLAY
   eventually test -s "$dir/display" || fail "Xvfb at $size did not start: $(cat "$dir/xvfb.log")"
   DISPLAY=:$(head -1 "$dir/display")
+  eventually xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb at $size (display $DISPLAY) takes no clients"
   "$@"
   DISPLAY=$outer
   kill "$server"
