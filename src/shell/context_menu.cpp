@@ -17,19 +17,22 @@ const char* romanian_label(WebKitContextMenuAction action) {
 }
 
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  return keep_working_items(menu) ? FALSE : TRUE;  // TRUE: handled, no menu
+}
+
+}  // namespace
+
+bool keep_working_items(WebKitContextMenu* menu) {
   std::vector<WebKitContextMenuAction> kept;
   for (GList* item = webkit_context_menu_get_items(menu); item != nullptr; item = item->next) {
     const auto action = webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(item->data));
     if (romanian_label(action) != nullptr) kept.push_back(action);
   }
   webkit_context_menu_remove_all(menu);
-  if (kept.empty()) return TRUE;  // nothing useful: no menu
   for (const auto action : kept)
     webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action_with_label(action, romanian_label(action)));
-  return FALSE;
+  return !kept.empty();
 }
-
-}  // namespace
 
 void install_context_menu_policy(WebKitWebView* view) {
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);

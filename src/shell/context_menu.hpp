@@ -8,4 +8,8 @@ namespace sarvelin::shell {
 // select all), labelled in Romanian; with none of them it shows no menu at all.
 void install_context_menu_policy(WebKitWebView* view);
 
+// The rule itself: leaves in `menu` only those items, relabelled; false when none is left (no
+// menu is shown then).
+bool keep_working_items(WebKitContextMenu* menu);
+
 }  // namespace sarvelin::shell

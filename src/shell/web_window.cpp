@@ -10,6 +10,7 @@
 #include "shell/ipc_channel.hpp"
 #include "shell/navigation_policy.hpp"
 #include "shell/start_placeholder.hpp"
+#include "shell/window_placement.hpp"
 
 namespace sarvelin::shell {
 namespace {
@@ -53,7 +54,10 @@ WebWindow create_main_window(const WebWindowOptions& options) {
   // The window first, drawn with the start page's look while the web processes start.
   auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, config.window.title.c_str());
-  gtk_window_set_default_size(window, config.window.width, config.window.height);
+  window_geometry::SizeRules size_rules;
+  size_rules.preferred_width = config.window.width;
+  size_rules.preferred_height = config.window.height;
+  place_and_remember(window, options.data_dir / "window.json", size_rules);
   gtk_window_set_resizable(window, config.window.resizable);
   gtk_window_set_decorated(window, config.window.decorations);
   gtk_widget_set_name(GTK_WIDGET(window), config.window.label.c_str());

@@ -1,0 +1,257 @@
+#!/usr/bin/env bash
+# The real application's window as a desktop program, under Xvfb against the local backend:
+# - a student's link given to a start with no window open shows that student (stored session),
+#   once;
+# - a second start brings the running window back from minimised and to the top;
+# - the first window fits small screens (1366 x 768, 1024 x 700), a moved and resized window
+#   comes back so after a restart, a stored size larger than the screen is capped and a damaged
+#   geometry file is ignored;
+# - the registered desktop entry names an installed icon and the window's class.
+set -euo pipefail
+src=${SARVELIN_SOURCE_DIR:?}
+build=${SARVELIN_BUILD_DIR:?}
+# shellcheck source=lib/app_window.sh
+source "$src/tests/integration/lib/app_window.sh"
+demo_backend_under_xvfb "$@"
+
+scratch=$(mktemp -d)
+cleanup() {
+  local job
+  for job in $(jobs -p); do kill "$job" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+export HOME=$scratch XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
+export SARVELIN_EXTRA_CA_FILE=$BACKEND_CA SARVELIN_WEB_CONSOLE=1
+app_data=$XDG_DATA_HOME/ro.sarvelin.desktop
+geometry_file=$app_data/window.json
+win=""
+app=""
+fail() {
+  echo "FAIL: $*"
+  if [[ -n $win ]]; then echo "== page text"; page_text || true; fi
+  for app_log in "$scratch"/app*.log; do [[ -f $app_log ]] && { echo "== application ($(basename "$app_log"))"; cat "$app_log"; }; done
+  exit 1
+}
+sql() { "$src/scripts/backend" psql -X -q -t -A -v ON_ERROR_STOP=1 -c "$1"; }
+
+# until COMMAND... succeeds, up to 60 s (checked every 0.2 s).
+eventually() {
+  local deadline=$((SECONDS + 60))
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.2
+  done
+}
+
+# start_app NAME [ARGS...]: the application in the background, its output in $scratch/NAME.log.
+start_app() {
+  local name=$1
+  shift
+  "$build/sarvelin" "$@" > "$scratch/$name.log" 2>&1 &
+  app=$!
+}
+
+# stop_app: ends the running application and waits for it (its single-instance socket goes too).
+stop_app() {
+  [[ -n $app ]] || return 0
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  app="" win=""
+}
+
+# geometry WINDOW: "X Y WIDTH HEIGHT" of the window on screen.
+geometry() {
+  local X Y WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9-]+$')"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+
+# x_facts WINDOW: the window's class (WM_CLASS), and whether it is the topmost of the screen's
+# shown windows ("top" or "below"), read straight from the X server.
+x_facts() {
+  python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary('libX11.so.6')
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+class ClassHint(ctypes.Structure):
+    _fields_ = [('res_name', ctypes.c_char_p), ('res_class', ctypes.c_char_p)]
+class Attributes(ctypes.Structure):  # XWindowAttributes, up to map_state and the rest as room
+    _fields_ = [('x', ctypes.c_int), ('y', ctypes.c_int), ('width', ctypes.c_int), ('height', ctypes.c_int),
+                ('border_width', ctypes.c_int), ('depth', ctypes.c_int), ('visual', ctypes.c_void_p),
+                ('root', ctypes.c_ulong), ('class_', ctypes.c_int), ('bit_gravity', ctypes.c_int),
+                ('win_gravity', ctypes.c_int), ('backing_store', ctypes.c_int), ('backing_planes', ctypes.c_ulong),
+                ('backing_pixel', ctypes.c_ulong), ('save_under', ctypes.c_int), ('colormap', ctypes.c_ulong),
+                ('map_installed', ctypes.c_int), ('map_state', ctypes.c_int), ('rest', ctypes.c_long * 8)]
+x.XGetClassHint.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ClassHint)]
+x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+                         ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)), ctypes.POINTER(ctypes.c_uint)]
+x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(Attributes)]
+display = x.XOpenDisplay(None)
+window = int(sys.argv[1])
+hint = ClassHint()
+x.XGetClassHint(display, window, ctypes.byref(hint))
+root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+x.XQueryTree(display, x.XDefaultRootWindow(display), ctypes.byref(root), ctypes.byref(parent), ctypes.byref(children),
+             ctypes.byref(count))
+shown = []
+for i in range(count.value):  # bottom to top
+    attributes = Attributes()
+    if x.XGetWindowAttributes(display, children[i], ctypes.byref(attributes)) and attributes.map_state == 2:
+        shown.append(children[i])
+print((hint.res_class or b'').decode(), 'top' if shown and shown[-1] == window else 'below')
+PY
+}
+
+# cover_screen: a plain window over the whole screen, shown until the test ends.
+cover_screen() {
+  python3 - > "$scratch/cover.id" <<'PY' &
+import ctypes, signal, sys
+x = ctypes.cdll.LoadLibrary('libX11.so.6')
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XCreateSimpleWindow.restype = ctypes.c_ulong
+x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+x.XMapRaised.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+display = x.XOpenDisplay(None)
+window = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 1400, 900, 0, 0, 0)
+x.XMapRaised(display, window)
+x.XSync(display, 0)
+print(window, flush=True)
+signal.sigwait({signal.SIGTERM})
+PY
+  eventually test -s "$scratch/cover.id"
+}
+
+# on_screen WIDTHxHEIGHT COMMAND...: runs COMMAND with DISPLAY set to a private Xvfb of that size.
+on_screen() {
+  local size=$1 dir
+  shift
+  dir=$(mktemp -d "$scratch/xvfb.XXXXXX")
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+  local server=$! outer=$DISPLAY
+  eventually test -s "$dir/display" || fail "Xvfb at $size did not start: $(cat "$dir/xvfb.log")"
+  DISPLAY=:$(head -1 "$dir/display")
+  eventually xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb at $size (display $DISPLAY) takes no clients"
+  "$@"
+  DISPLAY=$outer
+  kill "$server"
+  wait "$server" 2>/dev/null || true
+}
+
+# inside W H "X Y WIDTH HEIGHT": the rectangle lies wholly on a W x H screen.
+inside() {
+  local x y w h
+  read -r x y w h <<<"$3"
+  ((x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= $1 && y + h <= $2))
+}
+
+geometry_stored() { grep -q "$1" "$geometry_file" 2>/dev/null; }
+
+# --- The window's size on small screens, and what is remembered between starts. ---
+fits_small_screen() {
+  local width=$1 height=$2 got
+  rm -f "$geometry_file"
+  start_app "app-first-$width"
+  win=$(window_id) || fail "the window did not open on a ${width}x${height} screen"
+  got=$(geometry "$win")
+  inside "$width" "$height" "$got" || fail "the first window on a ${width}x${height} screen is at $got"
+  echo "first window on ${width}x${height}: $got"
+  stop_app
+}
+on_screen 1366x768 fits_small_screen 1366 768
+on_screen 1024x700 fits_small_screen 1024 700
+
+restored_after_restart() {
+  local got
+  rm -f "$geometry_file"
+  start_app app-resized
+  win=$(window_id) || fail "the window did not open"
+  xdotool windowsize "$win" 1100 720
+  xdotool windowmove "$win" 120 30
+  eventually geometry_stored '"x":120,"y":30,"width":1100,"height":720' ||
+    fail "the moved and resized window was not remembered: $(cat "$geometry_file" 2>/dev/null)"
+  stop_app
+  start_app app-restored
+  win=$(window_id) || fail "the window did not open again"
+  got=$(geometry "$win")
+  [[ $got == "120 30 1100 720" ]] || fail "the window came back at $got, not at 120 30 1100 720"
+  stop_app
+}
+on_screen 1366x768 restored_after_restart
+
+capped_on_small_screen() {
+  local got
+  printf '{"x":-300,"y":200,"width":2400,"height":1500,"maximized":false}' > "$geometry_file"
+  start_app app-capped
+  win=$(window_id) || fail "the window did not open with a large stored size"
+  got=$(geometry "$win")
+  [[ $got == "0 0 1024 700" ]] || fail "a stored size larger than the screen came back at $got"
+  stop_app
+  # A damaged file is the same as none: the first window's size.
+  printf '{"x":10,"y":10,"width":' > "$geometry_file"
+  start_app app-damaged
+  win=$(window_id) || fail "the window did not open with a damaged geometry file"
+  got=$(geometry "$win")
+  inside 1024 700 "$got" || fail "with a damaged geometry file the window is at $got"
+  stop_app
+}
+on_screen 1024x700 capped_on_small_screen
+
+# --- A student's link given to a start with no window open. ---
+read -r student_id student_name < <(sql "SELECT s.id, s.first_name || ' ' || s.last_name FROM public.students s
+  JOIN public.users u ON u.school_id = s.school_id
+  WHERE lower(u.email) = lower('$DEMO_LOGIN') AND u.deleted_at IS NULL ORDER BY s.created_at, s.id LIMIT 1" | tr '|' ' ')
+[[ -n $student_id ]] || fail "the demo school has no student"
+
+rm -f "$geometry_file"
+start_app app-sign-in
+win=$(window_id) || fail "the window did not open"
+sign_in_form_shown || fail "the sign-in form was not shown"
+type_sign_in "$DEMO_LOGIN" "$DEMO_PASSWORD" || fail "the sign-in did not take"
+# (the session's key "sarvelin-auth" in the engine's storage files, as UTF-8 or UTF-16)
+session_stored() { grep -rqaP 's\x00?a\x00?r\x00?v\x00?e\x00?l\x00?i\x00?n\x00?-\x00?a\x00?u\x00?t\x00?h' "$app_data" 2>/dev/null; }
+eventually session_stored || fail "the session was not written to the window's storage"
+
+# The desktop entry, registered by the first start.
+entry=$XDG_DATA_HOME/applications/sarvelin-handler.desktop
+icon=$XDG_DATA_HOME/icons/hicolor/64x64/apps/sarvelin.png
+eventually test -s "$entry" || fail "no desktop entry was registered"
+eventually test -s "$icon" || fail "the entry's icon was not installed"
+grep -qx 'Icon=sarvelin' "$entry" || fail "the desktop entry names no icon: $(cat "$entry")"
+read -r window_class _ < <(x_facts "$win")
+[[ -n $window_class ]] || fail "the window has no class"
+grep -qx "StartupWMClass=$window_class" "$entry" || fail "the entry's StartupWMClass is not the window's class $window_class: $(cat "$entry")"
+stop_app
+
+start_app app-link "sarvelin://students/$student_id"
+win=$(window_id) || fail "the window did not open for the link"
+wait_for_text "^$student_name\$" || fail "the link's student ($student_name) was not shown"
+echo "a link given at start showed $student_name"
+
+# --- A second start brings the running window to the front. ---
+# From minimised (under X a minimised window is unmapped: no longer shown).
+xdotool windowunmap "$win"
+eventually bash -c "! xdotool search --onlyvisible --name '^Sarvelin$' >/dev/null 2>&1" || fail "the window did not go away"
+"$build/sarvelin" > "$scratch/app-second-1.log" 2>&1 || fail "the second start failed"
+eventually xdotool search --onlyvisible --name '^Sarvelin$' >/dev/null || fail "a second start did not bring the minimised window back"
+# From behind another window; its link goes to the running window, which then leaves the
+# student once for the dashboard (the link given at start is not delivered again).
+cover_screen || fail "no covering window"
+[[ $(x_facts "$win") == *" below" ]] || fail "the covering window is not above the application's"
+"$build/sarvelin" sarvelin://dashboard > "$scratch/app-second-2.log" 2>&1 || fail "the second start with a link failed"
+on_top() { [[ $(x_facts "$win") == *" top" ]]; }
+eventually on_top || fail "a second start did not raise the window above the other one"
+wait_for_text '^Bine ai venit în sistemul de management$' || fail "the running window did not take the second start's link"
+screen_settled || true
+page_text | grep -qx "$student_name" && fail "the link given at start was delivered again"
+stop_app
+echo "window desktop: all checks passed"
