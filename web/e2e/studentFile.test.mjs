@@ -52,6 +52,23 @@ describe('student file', () => {
     schoolId = demo.schoolId;
   });
 
+  it('says that a student cannot be found, for an unknown and for an unreadable address', async () => {
+    const { page, close, errors } = await openPage();
+    try {
+      await signIn(page, demo.DEMO_LOGIN, demo.DEMO_PASSWORD);
+      for (const [id, text] of [
+        [randomUUID(), 'Cursantul nu a fost găsit sau nu aparține școlii selectate'],
+        ['nu-este-un-id', 'Cursantul nu a fost găsit']
+      ]) {
+        await page.goto(`${baseUrl}/dashboard/students/${id}`);
+        await page.getByText(text, { exact: true }).waitFor();
+      }
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
   it('records a payment spread over two instalments and refuses one above the outstanding total', async () => {
     const invoice = invoiceWithTwoOpen(schoolId);
     const before = installments(invoice.id);

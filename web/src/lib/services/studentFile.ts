@@ -7,11 +7,6 @@ import { getStudentEnrollments } from './enrollments';
 
 export type StudentFileRow = Record<string, any> & { id: string; school_id: string; first_name: string; last_name: string; status: string };
 
-export interface BackendError {
-  code?: string;
-  message?: string;
-}
-
 export interface CategoryRef {
   id: string;
   code: string;
@@ -33,11 +28,11 @@ const headColumns = [
   'file_group:groups!students_group_id_fkey(name, deleted_at, series(*))'
 ].join(', ');
 
-/** The live student of the school with its main service and group, or the backend's error (PGRST116 when there is none). */
-export async function readStudentFileHead(
-  schoolId: string,
-  studentId: string
-): Promise<{ data: StudentFileHead | null; error: BackendError | null }> {
+/**
+ * The live student of the school with its main service and group; null when there is no answer
+ * row. A failed read throws the backend's error (PGRST116 when the school has no such student).
+ */
+export async function readStudentFileHead(schoolId: string, studentId: string): Promise<StudentFileHead | null> {
   const { data, error } = await backendClient
     .from('students')
     .select(headColumns)
@@ -45,18 +40,16 @@ export async function readStudentFileHead(
     .eq('school_id', schoolId)
     .is('deleted_at', null)
     .single();
-  if (error || !data) return { data: null, error: error ?? null };
+  if (error) throw error;
+  if (!data) return null;
   const { file_category, file_group, ...student } = data as unknown as StudentFileRow & {
     file_category: CategoryRef | null;
     file_group: { name: string; deleted_at: string | null; series: Record<string, unknown> | null } | null;
   };
   return {
-    data: {
-      student: student as StudentFileRow,
-      category: file_category ?? null,
-      group: file_group && !file_group.deleted_at ? { name: file_group.name, series: file_group.series ?? null } : null
-    },
-    error: null
+    student: student as StudentFileRow,
+    category: file_category ?? null,
+    group: file_group && !file_group.deleted_at ? { name: file_group.name, series: file_group.series ?? null } : null
   };
 }
 
@@ -73,13 +66,15 @@ export interface StudentFileReads {
 }
 
 export function startStudentFileReads(schoolId: string, studentId: string): StudentFileReads {
+  const head = readStudentFileHead(schoolId, studentId);
   const invoices = readStudentInvoices(schoolId, studentId);
-  // Its failure is shown by the payments tab when it takes the answer; a tab never opened must
-  // not leave the rejection unhandled.
+  // Their failures are shown by the file and the payments tab when they take the answers; reads
+  // left untaken (a cancelled navigation, a tab never opened) must not leave a rejection unhandled.
+  head.catch(() => undefined);
   invoices.catch(() => undefined);
   return {
     pair: `${schoolId}:${studentId}`,
-    head: readStudentFileHead(schoolId, studentId),
+    head,
     enrollments: getStudentEnrollments(schoolId, studentId),
     invoices
   };
