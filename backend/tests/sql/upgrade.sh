@@ -53,10 +53,14 @@ done
 # to stand-ins: the parent of the first commit that wrote a stand-in.
 git() { command git -C "$source_dir" "$@"; }
 first=$(git log --reverse --format=%H -S "$stand_in" -- backend/migrations 2>/dev/null | head -n 1)
-if [[ -z $first ]]; then
-  echo "not ok - the commit that gave the migrations stand-in bodies is in the history (a full clone is needed)"
-  exit 1
+# The former texts come from the repository's history; a clone made without it
+# (shallow, or an exported tree) runs only the checks of a fresh database.
+history=true
+if [[ -z $first ]] || ! git cat-file -e "$first^" 2>/dev/null; then
+  history=false
+  echo "# SKIP the upgrades of former databases: this clone has no history to take their migrations from"
 fi
+if $history; then
 mkdir "$work/old"
 git archive "$first^" backend/migrate backend/migrations backend/procedures | tar -x -C "$work/old"
 old_migrations=$(cd "$work/old/backend/migrations" && ls *.sql)
@@ -89,12 +93,15 @@ migrate_with "$source_dir/backend/migrate" runner_unprocedured
 procedure_files=$(cd "$source_dir/backend" && ls procedures/*.sql | tr '\n' ' ')
 check "the database without procedure files gets the newer migrations and every procedure file, without a warning" \
   "$(applying)$(warnings)" "$(for name in $new_migrations; do printf '%s ' "$name"; done)${procedure_files}0"
+fi
 
 migrate_with "$source_dir/backend/migrate" runner_fresh
 check "a fresh database builds without a warning" "$(warnings)" 0
 check "no function of a fresh database keeps a stand-in body" \
   "$(q -d runner_fresh -c "SELECT string_agg(oid::regprocedure::text, ' ') FROM pg_proc WHERE prosrc LIKE '%$stand_in%'")" ""
 catalogue runner_fresh > "$work/fresh"
+check "functions were compared" "$(grep -c 'CREATE OR REPLACE FUNCTION public.record_payment' "$work/fresh")" 1
+if $history; then
 for db in runner_existing runner_unprocedured; do
   catalogue $db > "$work/$db"
   if diff -u "$work/fresh" "$work/$db" > "$work/diff"; then
@@ -105,7 +112,6 @@ for db in runner_existing runner_unprocedured; do
     failures=$((failures + 1))
   fi
 done
-check "functions were compared" "$(grep -c 'CREATE OR REPLACE FUNCTION public.record_payment' "$work/fresh")" 1
 
 # A school's database last brought up to date before a later migration, still
 # holding that time's demo school, two students sharing a number and two
@@ -187,6 +193,7 @@ SQL
   fi
   q -d postgres -c "DROP DATABASE $db"
 done
+fi
 
 migrate_with "$source_dir/backend/migrate" runner_fresh
 check "a second run applies nothing" "$(applying)" ""
