@@ -1,10 +1,10 @@
 // The invoice list as the database adds it up, against the real local backend on the demo
 // school (skipped without one): every invoice answers what the page's own join of invoices,
 // instalments and payments answered, and another school never sees the demo's rows.
-import { execFileSync } from 'node:child_process';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { toBani } from '$lib/helpers/money';
 import { backendUrl, anonKey, registerSignedInSchool } from '../../testing/signedInSchool';
+import { signInToDemoSchool } from '../../testing/demoSchool';
 
 interface Sources {
   invoices: Array<{ id: string; total_price: number; student: unknown; payment_preset: unknown }>;
@@ -16,15 +16,7 @@ describe.skipIf(!backendUrl || !anonKey)('invoice list figures against the local
   let schoolId = '';
 
   beforeAll(async () => {
-    const script = new URL('../../../../scripts/backend', import.meta.url).pathname;
-    const output = execFileSync(script, ['demo'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
-    const value = (key: string) => new RegExp(`^${key}=(.*)$`, 'm').exec(output)?.[1] ?? '';
-    const { backendClient } = await import('$lib/session/backendClient');
-    const signedIn = await backendClient.auth.signInWithPassword({ email: value('DEMO_LOGIN'), password: value('DEMO_PASSWORD') });
-    if (signedIn.error) throw signedIn.error;
-    const { data, error } = await backendClient.from('users').select('school_id').eq('auth_id', signedIn.data.user.id).single();
-    if (error) throw error;
-    schoolId = (data as { school_id: string }).school_id;
+    schoolId = await signInToDemoSchool();
   }, 120_000);
 
   /** The page's former computation: three paged reads joined and summed in the page. */

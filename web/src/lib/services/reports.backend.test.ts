@@ -2,10 +2,10 @@
 // backend on the demo school (skipped without one): each answers what the pages' own reading
 // and summing of every row answered, for several periods and filters; and another school's
 // user reads none of the demo school's figures.
-import { execFileSync } from 'node:child_process';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { toBani } from '$lib/helpers/money';
 import { backendUrl, anonKey, registerSignedInSchool } from '../../testing/signedInSchool';
+import { signInToDemoSchool } from '../../testing/demoSchool';
 
 type Row = Record<string, unknown>;
 
@@ -14,15 +14,7 @@ describe.skipIf(!backendUrl || !anonKey)('report figures against the local backe
   let today = '';
 
   beforeAll(async () => {
-    const script = new URL('../../../../scripts/backend', import.meta.url).pathname;
-    const output = execFileSync(script, ['demo'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
-    const value = (key: string) => new RegExp(`^${key}=(.*)$`, 'm').exec(output)?.[1] ?? '';
-    const { backendClient } = await import('$lib/session/backendClient');
-    const signedIn = await backendClient.auth.signInWithPassword({ email: value('DEMO_LOGIN'), password: value('DEMO_PASSWORD') });
-    if (signedIn.error) throw signedIn.error;
-    const { data, error } = await backendClient.from('users').select('school_id').eq('auth_id', signedIn.data.user.id).single();
-    if (error) throw error;
-    schoolId = (data as { school_id: string }).school_id;
+    schoolId = await signInToDemoSchool();
     today = (await import('$lib/helpers/dates')).todayISO();
   }, 120_000);
 
