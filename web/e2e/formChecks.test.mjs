@@ -49,6 +49,18 @@ function studentWithInvoice(schoolId) {
 const paymentsOf = (invoiceId) =>
   sqlRows(`SELECT payment_date::text FROM public.payments WHERE student_invoice_id = ${quote(invoiceId)} ORDER BY created_at;`).map(([d]) => d);
 
+/** "Factură nouă" for the student of that last name, with the default preset and the first service chosen. */
+async function startNewInvoice(page, lastName) {
+  await page.goto(`${baseUrl}/dashboard/payments/new`);
+  await page.waitForFunction(() => document.querySelector('#new-invoice-preset')?.selectedOptions[0]?.textContent?.includes('(implicit)'));
+  const search = page.getByLabel('Cursant *');
+  await search.fill(lastName.slice(0, 1));
+  await search.pressSequentially(lastName.slice(1, 8));
+  await page.getByRole('option', { name: new RegExp(lastName) }).click();
+  await page.getByTestId('chosen-student').waitFor();
+  await page.getByLabel('Categorie *').selectOption({ index: 1 });
+}
+
 /** Waits until the field of that id has the focus. */
 const focusReaches = (page, id) => page.waitForFunction((wanted) => document.activeElement?.id === wanted, id);
 
@@ -123,14 +135,7 @@ describe('what the office types is what is stored', () => {
     const { page, close } = await openPage();
     try {
       await signIn(page, demo.DEMO_LOGIN, demo.DEMO_PASSWORD);
-      await page.goto(`${baseUrl}/dashboard/payments/new`);
-      await page.waitForFunction(() => document.querySelector('#new-invoice-preset')?.selectedOptions[0]?.textContent?.includes('(implicit)'));
-      const search = page.getByLabel('Cursant *');
-      await search.fill(lastName.slice(0, 1));
-      await search.pressSequentially(lastName.slice(1, 8));
-      await page.getByRole('option', { name: new RegExp(lastName) }).click();
-      await page.getByTestId('chosen-student').waitFor();
-      await page.getByLabel('Categorie *').selectOption({ index: 1 });
+      await startNewInvoice(page, lastName);
       await page.getByTestId('plan-preview').waitFor();
       await page.getByLabel('Data facturii').fill('31.02.2025');
       await page.getByLabel('Data facturii').press('Tab');
@@ -266,14 +271,7 @@ describe('what the office types is what is stored', () => {
         [
           'a negative discount on a new invoice',
           async () => {
-            await page.goto(`${baseUrl}/dashboard/payments/new`);
-            await page.waitForFunction(() => document.querySelector('#new-invoice-preset')?.selectedOptions[0]?.textContent?.includes('(implicit)'));
-            const search = page.getByLabel('Cursant *');
-            await search.fill(lastName.slice(0, 1));
-            await search.pressSequentially(lastName.slice(1, 8));
-            await page.getByRole('option', { name: new RegExp(lastName) }).click();
-            await page.getByTestId('chosen-student').waitFor();
-            await page.getByLabel('Categorie *').selectOption({ index: 1 });
+            await startNewInvoice(page, lastName);
             return page.locator('main');
           },
           async (form) => {

@@ -100,17 +100,20 @@ check "a fresh database builds without a warning" "$(warnings)" 0
 check "no function of a fresh database keeps a stand-in body" \
   "$(q -d runner_fresh -c "SELECT string_agg(oid::regprocedure::text, ' ') FROM pg_proc WHERE prosrc LIKE '%$stand_in%'")" ""
 catalogue runner_fresh > "$work/fresh"
-check "functions were compared" "$(grep -c 'CREATE OR REPLACE FUNCTION public.record_payment' "$work/fresh")" 1
-if $history; then
-for db in runner_existing runner_unprocedured; do
-  catalogue $db > "$work/$db"
-  if diff -u "$work/fresh" "$work/$db" > "$work/diff"; then
-    echo "ok - $db has the functions and triggers of a fresh database"
+same_as_fresh() {  # database, its name in the report
+  catalogue "$1" > "$work/$1"
+  if diff -u "$work/fresh" "$work/$1" > "$work/diff"; then
+    echo "ok - $2 has the functions and triggers of a fresh database"
   else
-    echo "not ok - $db has the functions and triggers of a fresh database"
+    echo "not ok - $2 has the functions and triggers of a fresh database"
     sed 's/^/# /' "$work/diff" | head -n 60
     failures=$((failures + 1))
   fi
+}
+check "functions were compared" "$(grep -c 'CREATE OR REPLACE FUNCTION public.record_payment' "$work/fresh")" 1
+if $history; then
+for db in runner_existing runner_unprocedured; do
+  same_as_fresh "$db" "$db"
 done
 
 # A school's database last brought up to date before a later migration, still
@@ -183,14 +186,7 @@ SQL
                               (SELECT enrollment_number FROM public.student_enrollments WHERE id = '$enrolment') || ' ' ||
                               string_agg(last_number::text, ' ') FROM public.registration_counters")" \
     "$((highest + 1)) $((highest + 2)) $((highest + 2))"
-  catalogue "$db" > "$work/$db"
-  if diff -u "$work/fresh" "$work/$db" > "$work/diff"; then
-    echo "ok - a database as of $added has the functions and triggers of a fresh database"
-  else
-    echo "not ok - a database as of $added has the functions and triggers of a fresh database"
-    sed 's/^/# /' "$work/diff" | head -n 60
-    failures=$((failures + 1))
-  fi
+  same_as_fresh "$db" "a database as of $added"
   q -d postgres -c "DROP DATABASE $db"
 done
 fi
