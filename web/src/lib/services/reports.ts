@@ -6,6 +6,7 @@
 import { backendClient } from '$lib/session/backendClient';
 import { exportToCSV } from '$lib/helpers/csv';
 import { fetchAllRows, type QueryRefinement } from './schoolRows';
+import { fetchAllPages, type ReadAnswer } from './paging';
 import {
   calendarAnchors,
   daysLate,
@@ -39,11 +40,12 @@ export interface DashboardStats {
   completionRate: number;
 }
 
-/** A procedure's rows; throws the backend's error. */
-async function callReport<T>(name: string, args: Record<string, unknown>): Promise<T[]> {
-  const { data, error } = await backendClient.rpc(name, args);
-  if (error) throw error;
-  return (Array.isArray(data) ? data : data ? [data] : []) as T[];
+/**
+ * Every row of a procedure, range after range: a hosted gateway answers at most 1000 rows a
+ * request, and a large school's students report has more. Throws the backend's error.
+ */
+function callReport<T>(name: string, args: Record<string, unknown>): Promise<T[]> {
+  return fetchAllPages<T>((from, to) => backendClient.rpc(name, args).range(from, to) as unknown as PromiseLike<ReadAnswer<T>>);
 }
 
 /** A period's bounds as the procedures take them: an empty bound is open. */
