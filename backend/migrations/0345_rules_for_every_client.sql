@@ -150,19 +150,33 @@ GRANT EXECUTE ON FUNCTION public.guard_new_category(), public.guard_default_pres
 -- whose header reads (signature, a first IHDR chunk with a sound size, depth,
 -- colour type and checksum), within the bucket's own size limit: whatever a
 -- client names or labels its upload, nothing else is ever served from it.
--- Its body is in backend/procedures/school_assets.sql.
-CREATE FUNCTION storage.crc32(p_bytes bytea) RETURNS bigint
-LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
+-- The check sits on the storage tables only where they are this backend's own:
+-- the gateway's migrations made them under the role that applies every
+-- migration, which owns the schema and the objects table. A hosted service
+-- keeps its storage schema under a role of its own; there the bucket's own
+-- settings (type image/png, the size limit) hold the rule.
+DO $storage$
+BEGIN
+  IF NOT coalesce((SELECT pg_get_userbyid(n.nspowner) = current_user AND pg_get_userbyid(c.relowner) = current_user
+                     FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+                    WHERE c.oid = to_regclass('storage.objects')), false) THEN
+    RETURN;
+  END IF;
+  -- Its body is in backend/procedures/school_assets.sql.
+  CREATE FUNCTION storage.crc32(p_bytes bytea) RETURNS bigint
+  LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
--- Its body is in backend/procedures/school_assets.sql.
-CREATE FUNCTION storage.png_header_is_sound(p_content bytea) RETURNS boolean
-LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
+  -- Its body is in backend/procedures/school_assets.sql.
+  CREATE FUNCTION storage.png_header_is_sound(p_content bytea) RETURNS boolean
+  LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
 
--- Its body is in backend/procedures/school_assets.sql.
-CREATE FUNCTION storage.guard_school_asset() RETURNS trigger
-LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
-CREATE TRIGGER objects_school_asset BEFORE INSERT OR UPDATE ON storage.objects
-  FOR EACH ROW EXECUTE FUNCTION storage.guard_school_asset();
+  -- Its body is in backend/procedures/school_assets.sql.
+  CREATE FUNCTION storage.guard_school_asset() RETURNS trigger
+  LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'stand-in: the body is in backend/procedures'; END $$;
+  CREATE TRIGGER objects_school_asset BEFORE INSERT OR UPDATE ON storage.objects
+    FOR EACH ROW EXECUTE FUNCTION storage.guard_school_asset();
+END
+$storage$;
 
 -- ---------------------------------------------------------------------------
 -- The usage-analytics collector keeps an event only for a school that has
@@ -185,8 +199,21 @@ GRANT EXECUTE ON FUNCTION analytics.collect_event(text, text, text, jsonb, integ
 -- ---------------------------------------------------------------------------
 -- No account's address holds a character that shows as nothing (controls,
 -- spaces, zero-width and direction marks, variation selectors, fillers, tags):
--- such an address would sign in beside the real one it looks like.
-ALTER TABLE auth.users ADD CONSTRAINT users_email_visible CHECK (
-  email !~ '[\x01-\x20\x7f-\xa0\xad\u034f\u061c\u115f\u1160\u1680\u17b4\u17b5\u180b-\u180f\u2000-\u200f\u2028-\u202f\u205f-\u206f\u3000\u3164\ufe00-\ufe0f\ufeff\uffa0\ufff0-\ufffb\U0001d173-\U0001d17a\U000e0000-\U000e0fff]');
+-- such an address would sign in beside the real one it looks like. The check
+-- on the accounts table holds where that table is this backend's own (made by
+-- the gateway's migrations under the role that applies every migration); a
+-- hosted service keeps its accounts under a role of its own, and the same check
+-- on public.users keeps such an address out of every school.
+DO $auth$
+BEGIN
+  IF NOT coalesce((SELECT pg_get_userbyid(n.nspowner) = current_user AND pg_get_userbyid(c.relowner) = current_user
+                     FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+                    WHERE c.oid = to_regclass('auth.users')), false) THEN
+    RETURN;
+  END IF;
+  ALTER TABLE auth.users ADD CONSTRAINT users_email_visible CHECK (
+    email !~ '[\x01-\x20\x7f-\xa0\xad\u034f\u061c\u115f\u1160\u1680\u17b4\u17b5\u180b-\u180f\u2000-\u200f\u2028-\u202f\u205f-\u206f\u3000\u3164\ufe00-\ufe0f\ufeff\uffa0\ufff0-\ufffb\U0001d173-\U0001d17a\U000e0000-\U000e0fff]');
+END
+$auth$;
 ALTER TABLE public.users ADD CONSTRAINT users_email_visible CHECK (
   email !~ '[\x01-\x20\x7f-\xa0\xad\u034f\u061c\u115f\u1160\u1680\u17b4\u17b5\u180b-\u180f\u2000-\u200f\u2028-\u202f\u205f-\u206f\u3000\u3164\ufe00-\ufe0f\ufeff\uffa0\ufff0-\ufffb\U0001d173-\U0001d17a\U000e0000-\U000e0fff]');

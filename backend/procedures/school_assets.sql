@@ -10,6 +10,16 @@
 -- whose header reads (signature, a first IHDR chunk with a sound size, depth,
 -- colour type and checksum), within the bucket's own size limit: whatever a
 -- client names or labels its upload, nothing else is ever served from it.
+-- The functions live in the storage schema only where it is this backend's
+-- own: there the numbered migration declared them (see its ownership check). A
+-- hosted service keeps its storage schema to itself, and the bucket's own
+-- settings hold the rule.
+DO $assets$
+BEGIN
+IF to_regprocedure('storage.guard_school_asset()') IS NULL THEN
+  RETURN;
+END IF;
+
 CREATE OR REPLACE FUNCTION storage.crc32(p_bytes bytea) RETURNS bigint
 LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE
@@ -65,3 +75,5 @@ BEGIN
   RETURN NEW;
 END
 $$;
+END
+$assets$;

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Runs the database tests: a throwaway PostgreSQL cluster (unix socket only,
 # removed afterwards), an empty database brought up to date by the backend's
-# own runner (backend/migrate), then the pgTAP files, the concurrency checks
-# and the runner's upgrade of an existing database.
+# own runner (backend/migrate), then the pgTAP files, the concurrency checks,
+# the migrations on a hosted service's layout and the runner's upgrade of an
+# existing database.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -40,5 +41,6 @@ psql_run -f "$here/helpers.sql" >/dev/null
 status=0
 pg_prove --failures "$here"/*.test.sql || status=1
 "$here/concurrency.sh" || status=1
+"$here/hosted_layout.sh" || status=1
 "$here/upgrade.sh" || status=1
 exit $status
