@@ -310,19 +310,23 @@ std::vector<Result> Transaction::send(std::vector<Statement> statements) {
   }
   const std::size_t opening = opening_.size();
   statements.insert(statements.begin(), opening_.begin(), opening_.end());
+  // A write's opening statements are answered before the rest run: no answer
+  // from them means nothing of it ran, which makes a retry safe. A read-only
+  // transaction leaves nothing behind whether it ran or not, so its answers
+  // all come at once (one wake-up for the whole transaction, not two).
+  const std::size_t answered_first = read_only_ ? 0 : opening;
   for (int attempt = 1;; ++attempt) {
     std::size_t answered = 0;
     try {
-      // The opening statements are answered before the rest run: no answer
-      // from them means nothing of this transaction ran.
-      auto results = (*lease_)->exec_together(statements, opening, answered);
+      auto results = (*lease_)->exec_together(statements, answered_first, answered);
       opening_.clear();
       results.erase(results.begin(), results.begin() + std::ptrdiff_t(opening));
       return results;
     } catch (const DbError&) {
       if (answered > 0) opening_.clear();  // the transaction began (and failed)
       // A pooled connection the database dropped while idle (a restart)
-      // fails at once; nothing ran yet, so one fresh connection is tried.
+      // fails at once; nothing of a write ran yet (and a read may run again),
+      // so one fresh connection is tried.
       const bool dropped = answered == 0 && PQstatus((*lease_)->raw()) != CONNECTION_OK;
       if (!dropped || attempt == 2) throw;
       lease_.reset();
