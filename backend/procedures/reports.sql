@@ -231,6 +231,21 @@ AS $function$
    ORDER BY s.id
 $function$;
 
+-- The students report in one answer: its rows as one JSON array, so that a
+-- gateway which answers at most 1000 rows a request still answers a large
+-- school's report at once and the report is worked out once, not once per range.
+CREATE OR REPLACE FUNCTION public.report_student_progress_list(p_school_id uuid, p_from date DEFAULT NULL, p_to date DEFAULT NULL,
+                                                               p_status text DEFAULT NULL, p_category uuid DEFAULT NULL,
+                                                               p_search text DEFAULT NULL)
+ RETURNS json
+ LANGUAGE sql
+ STABLE SECURITY INVOKER
+ SET search_path TO 'public', 'pg_temp'
+AS $function$
+  SELECT coalesce(json_agg(r ORDER BY r.id), '[]')
+    FROM public.report_student_progress(p_school_id, p_from, p_to, p_status, p_category, p_search) r
+$function$;
+
 -- The invoices of the period per category of their enrolment (a deleted
 -- enrolment keeps its category), largest sum first; a tie goes to the category
 -- met first in the order of the invoices' ids. Invoices whose category cannot be
@@ -387,6 +402,7 @@ REVOKE EXECUTE ON FUNCTION public.report_months(date, integer, date, date),
   public.report_monthly_revenue(uuid, date, integer, date, date),
   public.report_enrollments_by_category(uuid),
   public.report_student_progress(uuid, date, date, text, uuid, text),
+  public.report_student_progress_list(uuid, date, date, text, uuid, text),
   public.report_revenue_by_category(uuid, date, date),
   public.report_revenue_by_payment_method(uuid, date, date),
   public.report_open_installments(uuid, date, date, date),
@@ -400,6 +416,7 @@ GRANT EXECUTE ON FUNCTION public.report_months(date, integer, date, date),
   public.report_monthly_revenue(uuid, date, integer, date, date),
   public.report_enrollments_by_category(uuid),
   public.report_student_progress(uuid, date, date, text, uuid, text),
+  public.report_student_progress_list(uuid, date, date, text, uuid, text),
   public.report_revenue_by_category(uuid, date, date),
   public.report_revenue_by_payment_method(uuid, date, date),
   public.report_open_installments(uuid, date, date, date),
