@@ -177,7 +177,9 @@ $function$;
 -- filters (enrolment date, status, category; a name containing the search text,
 -- whose % and _ match as in any ILIKE), from the first such enrolment made: its
 -- category's hours against the student's lessons, and all his invoices and valid
--- payments.
+-- payments. The planner's estimate for a large school (a few lookups per
+-- student) passes the bar for compiling the query to machine code, which then
+-- costs more than the query itself: it runs interpreted.
 CREATE OR REPLACE FUNCTION public.report_student_progress(p_school_id uuid, p_from date DEFAULT NULL, p_to date DEFAULT NULL,
                                                           p_status text DEFAULT NULL, p_category uuid DEFAULT NULL,
                                                           p_search text DEFAULT NULL)
@@ -187,6 +189,7 @@ CREATE OR REPLACE FUNCTION public.report_student_progress(p_school_id uuid, p_fr
  LANGUAGE sql
  STABLE SECURITY INVOKER
  SET search_path TO 'public', 'pg_temp'
+ SET jit TO 'off'
 AS $function$
   SELECT s.id,
          coalesce(s.first_name, '') || ' ' || coalesce(s.last_name, ''),
