@@ -365,3 +365,59 @@ BEGIN
   RETURN NULL;
 END
 $$;
+
+-- The invoice list in one answer: every live invoice of the school with what the
+-- list shows, newest created first, as one JSON array, so that a gateway which
+-- answers at most 1000 rows a request still answers the whole list at once. It
+-- runs with the caller's rights: the row rules of each table read decide what a
+-- user sees (a student he may not read leaves the invoice without its student).
+-- Each invoice's instalments and payments are added up once per school, not
+-- looked up invoice by invoice.
+--
+-- The status: nothing left to pay (the total less what was paid and less the
+-- unpaid part of cancelled instalments) "paid", an invoice of 0 lei too; else
+-- "overdue" when an unpaid part of an instalment neither paid nor cancelled fell
+-- due before today, else "pending" (no live instalments: "pending"). Today is
+-- the user's calendar day, given by the page (the server's clock may keep
+-- another time zone); without it, Bucharest's. payment_methods are the distinct
+-- methods of the valid payments booked to the invoice's live instalments.
+CREATE OR REPLACE FUNCTION public.invoice_list_rows(p_school_id uuid, p_today date DEFAULT NULL)
+ RETURNS json
+ LANGUAGE sql
+ STABLE SECURITY INVOKER
+ SET search_path TO 'public', 'pg_temp'
+AS $function$
+  WITH plan AS (
+    SELECT ps.student_invoice_id,
+           sum(ps.paid_amount) AS paid,
+           coalesce(sum(ps.amount - ps.paid_amount) FILTER (WHERE ps.status = 'cancelled'), 0) AS cancelled_unpaid,
+           min(ps.due_date) FILTER (WHERE ps.status NOT IN ('paid', 'cancelled') AND ps.paid_amount < ps.amount) AS oldest_unpaid_due
+      FROM public.payment_schedule ps
+     WHERE ps.school_id = p_school_id AND ps.deleted_at IS NULL
+     GROUP BY ps.student_invoice_id
+  ), methods AS (
+    SELECT ps.student_invoice_id, array_agg(DISTINCT p.payment_method ORDER BY p.payment_method) AS payment_methods
+      FROM public.payment_schedule ps
+      JOIN public.payments p ON p.payment_schedule_id = ps.id
+     WHERE ps.school_id = p_school_id AND ps.deleted_at IS NULL
+       AND p.school_id = p_school_id AND p.deleted_at IS NULL AND p.voided_at IS NULL
+     GROUP BY ps.student_invoice_id
+  )
+  SELECT coalesce(json_agg((
+           SELECT item FROM (
+             SELECT i.id, i.invoice_number, i.invoice_date, i.total_price, i.discount_type, i.discount_value,
+                    CASE WHEN s.id IS NOT NULL THEN (SELECT st FROM (SELECT s.first_name, s.last_name, s.cnp) AS st) END AS student,
+                    CASE WHEN coalesce(i.total_price, 0) - coalesce(pl.paid, 0) - coalesce(pl.cancelled_unpaid, 0) <= 0 THEN 'paid'
+                         WHEN pl.oldest_unpaid_due < coalesce(p_today, public.local_today()) THEN 'overdue'
+                         ELSE 'pending' END AS computed_status,
+                    coalesce(m.payment_methods, '{}') AS payment_methods) AS item)
+         ORDER BY i.created_at DESC, i.id), '[]')
+    FROM public.student_invoices i
+    LEFT JOIN public.students s ON s.id = i.student_id
+    LEFT JOIN plan pl ON pl.student_invoice_id = i.id
+    LEFT JOIN methods m ON m.student_invoice_id = i.id
+   WHERE i.school_id = p_school_id AND i.deleted_at IS NULL
+$function$;
+
+REVOKE EXECUTE ON FUNCTION public.invoice_list_rows(uuid, date) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.invoice_list_rows(uuid, date) TO authenticated, service_role;

@@ -177,7 +177,9 @@ $function$;
 -- filters (enrolment date, status, category; a name containing the search text,
 -- whose % and _ match as in any ILIKE), from the first such enrolment made: its
 -- category's hours against the student's lessons, and all his invoices and valid
--- payments.
+-- payments. The planner's estimate for a large school (a few lookups per
+-- student) passes the bar for compiling the query to machine code, which then
+-- costs more than the query itself: it runs interpreted.
 CREATE OR REPLACE FUNCTION public.report_student_progress(p_school_id uuid, p_from date DEFAULT NULL, p_to date DEFAULT NULL,
                                                           p_status text DEFAULT NULL, p_category uuid DEFAULT NULL,
                                                           p_search text DEFAULT NULL)
@@ -187,6 +189,7 @@ CREATE OR REPLACE FUNCTION public.report_student_progress(p_school_id uuid, p_fr
  LANGUAGE sql
  STABLE SECURITY INVOKER
  SET search_path TO 'public', 'pg_temp'
+ SET jit TO 'off'
 AS $function$
   SELECT s.id,
          coalesce(s.first_name, '') || ' ' || coalesce(s.last_name, ''),
@@ -229,6 +232,21 @@ AS $function$
    WHERE s.school_id = p_school_id AND s.deleted_at IS NULL
      AND (nullif(p_search, '') IS NULL OR s.first_name ILIKE '%' || p_search || '%' OR s.last_name ILIKE '%' || p_search || '%')
    ORDER BY s.id
+$function$;
+
+-- The students report in one answer: its rows as one JSON array, so that a
+-- gateway which answers at most 1000 rows a request still answers a large
+-- school's report at once and the report is worked out once, not once per range.
+CREATE OR REPLACE FUNCTION public.report_student_progress_list(p_school_id uuid, p_from date DEFAULT NULL, p_to date DEFAULT NULL,
+                                                               p_status text DEFAULT NULL, p_category uuid DEFAULT NULL,
+                                                               p_search text DEFAULT NULL)
+ RETURNS json
+ LANGUAGE sql
+ STABLE SECURITY INVOKER
+ SET search_path TO 'public', 'pg_temp'
+AS $function$
+  SELECT coalesce(json_agg(r ORDER BY r.id), '[]')
+    FROM public.report_student_progress(p_school_id, p_from, p_to, p_status, p_category, p_search) r
 $function$;
 
 -- The invoices of the period per category of their enrolment (a deleted
@@ -387,6 +405,7 @@ REVOKE EXECUTE ON FUNCTION public.report_months(date, integer, date, date),
   public.report_monthly_revenue(uuid, date, integer, date, date),
   public.report_enrollments_by_category(uuid),
   public.report_student_progress(uuid, date, date, text, uuid, text),
+  public.report_student_progress_list(uuid, date, date, text, uuid, text),
   public.report_revenue_by_category(uuid, date, date),
   public.report_revenue_by_payment_method(uuid, date, date),
   public.report_open_installments(uuid, date, date, date),
@@ -400,6 +419,7 @@ GRANT EXECUTE ON FUNCTION public.report_months(date, integer, date, date),
   public.report_monthly_revenue(uuid, date, integer, date, date),
   public.report_enrollments_by_category(uuid),
   public.report_student_progress(uuid, date, date, text, uuid, text),
+  public.report_student_progress_list(uuid, date, date, text, uuid, text),
   public.report_revenue_by_category(uuid, date, date),
   public.report_revenue_by_payment_method(uuid, date, date),
   public.report_open_installments(uuid, date, date, date),

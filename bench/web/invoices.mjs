@@ -1,7 +1,7 @@
 // The invoice list in Chromium on the large fixture school, from navigation until its tabs count
 // every invoice and the first rows are drawn, against the raw reads of the same rows by
-// supabase-js in the same browser (the status refresh, then the database's invoice list in
-// pages of 1000 beside the month's sums). Prints medians; asserts nothing.
+// supabase-js in the same browser (the database's invoice list in one answer beside the month's
+// sums and the status refresh, as the page sends them). Prints medians; asserts nothing.
 //   node bench/web/invoices.mjs WEB_URL   (env: BACKEND_URL, BACKEND_ANON_KEY, FIXTURE_LOGIN,
 //                                          FIXTURE_PASSWORD, FIXTURE_SCHOOL_ID, BENCH_RUNS)
 import { runs, median, ms, measure, navigationUntil, openBenchPage, signInForBench, openRawClientPage } from './benchPage.mjs';
@@ -34,13 +34,16 @@ try {
         const today = new Date();
         const month = `${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, '0')}`;
         const last = new Date(today.getFullYear(), today.getMonth() + 1, 0).getDate();
+        const day = `${month}-${String(today.getDate()).padStart(2, '0')}`;
+        const answered = async (call) => {
+          const { data, error } = await call;
+          if (error) throw new Error(error.message);
+          return data;
+        };
         const started = performance.now();
-        const { error } = await client.rpc('refresh_payment_schedule_statuses', { p_school_id: school });
-        if (error) throw new Error(error.message);
         const [invoices] = await Promise.all([
-          all('invoice_list', 'id, school_id, student_id, enrollment_id, invoice_number, invoice_date, base_price, discount_type, ' +
-            'discount_value, discount_reason, total_price, payment_preset_id, created_at, student, payment_preset, settled_status, ' +
-            'overdue_from, paid_total, payment_methods'),
+          answered(client.rpc('invoice_list_rows', { p_school_id: school, p_today: day })),
+          answered(client.rpc('refresh_payment_schedule_statuses', { p_school_id: school })),
           all('student_invoices', 'id, total_price', (q) => q.gte('invoice_date', `${month}-01`).lte('invoice_date', `${month}-${last}`)),
           all('payments', 'id, amount', (q) => q.is('voided_at', null).gte('payment_date', `${month}-01`).lte('payment_date', `${month}-${last}`))
         ]);
@@ -67,7 +70,7 @@ try {
   });
   const [raw, list, frame] = [median(figures.raw), median(figures.list), median(figures.frame)];
   console.log(`large fixture: ${invoices} invoices; ${runs} runs, medians`);
-  console.log(`raw reads of the list (status refresh, then the invoice list and the month's sums side by side): ${ms(raw)}`);
+  console.log(`raw reads of the list (the invoice list, the month's sums and the status refresh side by side): ${ms(raw)}`);
   console.log(`invoice list interactive from navigation: ${ms(list)} = ${(list / raw).toFixed(2)}x the raw reads`);
   console.log(`  beyond a dashboard page without data (${ms(frame)}): ${ms(list - frame)} = ${((list - frame) / raw).toFixed(2)}x`);
 } finally {

@@ -6,10 +6,8 @@ const invoice = (
   id: string, first: string, last: string, number: string, date: string, total: number,
   computed_status: InvoiceListRow['computed_status'], payment_methods: string[] = [], extra: Partial<InvoiceListRow> = {}
 ): InvoiceListRow => ({
-  id, school_id: 's', student_id: `st-${id}`, enrollment_id: null, invoice_number: number, invoice_date: date, base_price: total,
-  discount_type: null, discount_value: 0, discount_reason: null, total_price: total, payment_preset_id: null,
-  created_at: `${date}T10:00:00Z`, student: { id: `st-${id}`, first_name: first, last_name: last, cnp: '1' }, payment_preset: null,
-  computed_status, paid_total: 0, payment_methods, ...extra
+  id, invoice_number: number, invoice_date: date, total_price: total, discount_type: null, discount_value: 0,
+  student: { first_name: first, last_name: last, cnp: '1' }, computed_status, payment_methods, ...extra
 });
 
 // As the database answers them: newest created first.

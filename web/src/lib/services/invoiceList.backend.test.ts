@@ -2,12 +2,11 @@
 // school (skipped without one): every invoice answers what the page's own join of invoices,
 // instalments and payments answered, and another school never sees the demo's rows.
 import { beforeAll, describe, expect, it } from 'vitest';
-import { toBani } from '$lib/helpers/money';
 import { backendUrl, anonKey, registerSignedInSchool } from '../../testing/signedInSchool';
 import { signInToDemoSchool } from '../../testing/demoSchool';
 
 interface Sources {
-  invoices: Array<{ id: string; total_price: number; student: unknown; payment_preset: unknown }>;
+  invoices: Array<{ id: string; total_price: number; student: unknown }>;
   installments: Array<{ id: string; student_invoice_id: string; amount: number; paid_amount: number; due_date: string; status: string }>;
   payments: Array<{ payment_schedule_id: string | null; payment_method: string }>;
 }
@@ -24,7 +23,7 @@ describe.skipIf(!backendUrl || !anonKey)('invoice list figures against the local
     const { fetchAllInvoices, fetchAllInstallments, fetchAllPayments } = await import('./payments');
     const { invoiceListStatus } = await import('./invoiceStatus');
     const sources: Sources = {
-      invoices: await fetchAllInvoices(schoolId, 'id, total_price, student:students!student_invoices_student_id_fkey(id, first_name, last_name, cnp), payment_preset:payment_presets(id, name)'),
+      invoices: await fetchAllInvoices(schoolId, 'id, total_price, student:students!student_invoices_student_id_fkey(first_name, last_name, cnp)'),
       installments: await fetchAllInstallments(schoolId, 'id, student_invoice_id, amount, paid_amount, due_date, status'),
       payments: await fetchAllPayments(schoolId, 'id, payment_schedule_id, payment_method')
     };
@@ -37,9 +36,7 @@ describe.skipIf(!backendUrl || !anonKey)('invoice list figures against the local
           invoice.id,
           {
             student: invoice.student,
-            payment_preset: invoice.payment_preset,
             computed_status: invoiceListStatus(invoice.total_price, plan, today),
-            paid_bani: plan.reduce((sum, row) => sum + toBani(row.paid_amount), 0),
             payment_methods: [...new Set(methods)].sort()
           }
         ];
@@ -59,14 +56,17 @@ describe.skipIf(!backendUrl || !anonKey)('invoice list figures against the local
           row.id,
           {
             student: row.student,
-            payment_preset: row.payment_preset,
             computed_status: row.computed_status,
-            paid_bani: toBani(row.paid_total),
             payment_methods: [...row.payment_methods].sort()
           }
         ])
       );
       expect(answered).toEqual(expected);
+      // Newest created first, as the invoices themselves sort.
+      const { fetchAllInvoices } = await import('./payments');
+      const created = await fetchAllInvoices<{ id: string; created_at: string }>(schoolId, 'id, created_at');
+      created.sort((a, b) => (a.created_at === b.created_at ? (a.id < b.id ? -1 : 1) : a.created_at < b.created_at ? 1 : -1));
+      expect(rows.map((row) => row.id)).toEqual(created.map((row) => row.id));
       kinds.push(...rows.map((row) => row.computed_status));
       expect(rows.some((row) => row.payment_methods.length > 0)).toBe(true);
     }
@@ -76,11 +76,8 @@ describe.skipIf(!backendUrl || !anonKey)('invoice list figures against the local
 
   it('shows another school none of the demo school’s invoices', async () => {
     const other = await registerSignedInSchool(`Școala Alta ${Date.now().toString(36)}`);
-    const asked = await other.client.from('invoice_list').select('id').eq('school_id', schoolId);
+    const asked = await other.client.rpc('invoice_list_rows', { p_school_id: schoolId });
     expect(asked.error).toBeNull();
     expect(asked.data).toEqual([]);
-    const everything = await other.client.from('invoice_list').select('school_id');
-    expect(everything.error).toBeNull();
-    expect((everything.data ?? []).every((row) => row.school_id === other.schoolId)).toBe(true);
   }, 120_000);
 });

@@ -7,8 +7,7 @@ import { invalidateDashboardCache } from './dashboard';
 import { backendClient } from '$lib/session/backendClient';
 import { fromBani, toBani } from '$lib/helpers/money';
 import { fetchAllInvoices } from './payments';
-import { fetchAllRows } from './schoolRows';
-import { isBeforeToday, todayISO } from '$lib/helpers/dates';
+import { todayISO } from '$lib/helpers/dates';
 import type { InvoiceStatus } from './invoiceStatus';
 
 export interface NewInstallment {
@@ -88,11 +87,6 @@ export interface InvoiceRow {
   created_at: string;
 }
 
-export interface ListInvoice extends InvoiceRow {
-  student: InvoiceStudentRef | null;
-  payment_preset: { id: string; name: string } | null;
-}
-
 export interface InvoiceInstallment {
   id: string;
   school_id: string;
@@ -107,34 +101,30 @@ export interface InvoiceInstallment {
 
 export const installmentColumns = 'id, school_id, student_invoice_id, installment_number, amount, due_date, paid_amount, paid_date, status';
 
-export interface InvoiceListRow extends ListInvoice {
-  /** The list's status rule: settled by the database, overdue by the user's today. */
+/** One invoice as the invoice list shows it. */
+export interface InvoiceListRow {
+  id: string;
+  invoice_number: string;
+  invoice_date: string;
+  total_price: number;
+  discount_type: string | null;
+  discount_value: number | null;
+  student: { first_name: string; last_name: string; cnp: string | null } | null;
+  /** The list's status rule, worked out by the database for the user's today. */
   computed_status: InvoiceStatus;
-  /** What the live instalments have been paid, in RON. */
-  paid_total: number;
   /** The distinct methods of the valid payments booked to the invoice. */
   payment_methods: string[];
 }
 
-const invoiceListColumns =
-  'id, school_id, student_id, enrollment_id, invoice_number, invoice_date, base_price, discount_type, discount_value, ' +
-  'discount_reason, total_price, payment_preset_id, created_at, student, payment_preset, settled_status, overdue_from, ' +
-  'paid_total, payment_methods';
-
-type StoredListRow = Omit<InvoiceListRow, 'computed_status'> & { settled_status: 'paid' | 'pending'; overdue_from: string | null };
-
 /**
- * Every live invoice of the school as the invoice list shows it, newest created first: the
- * database adds up each invoice's instalments and payments (with the caller's rights), and
- * the rows are read past the row cap a page at a time.
+ * Every live invoice of the school as the invoice list shows it, newest created first, in one
+ * request: the database adds up each invoice's instalments and payments (with the caller's
+ * rights) and answers the whole list as one value, past any row cap. Throws the backend's error.
  */
 export async function fetchInvoiceList(schoolId: string, today: string = todayISO()): Promise<InvoiceListRow[]> {
-  const stored = await fetchAllRows<StoredListRow>('invoice_list', schoolId, invoiceListColumns);
-  const rows = stored.map(({ settled_status, overdue_from, ...row }) => ({
-    ...row,
-    computed_status: settled_status === 'pending' && isBeforeToday(overdue_from, today) ? ('overdue' as const) : settled_status
-  }));
-  return rows.sort((a, b) => (a.created_at === b.created_at ? a.id.localeCompare(b.id) : b.created_at.localeCompare(a.created_at)));
+  const { data, error } = await backendClient.rpc('invoice_list_rows', { p_school_id: schoolId, p_today: today });
+  if (error) throw error;
+  return (data as InvoiceListRow[] | null) ?? [];
 }
 
 /** The sum of `total_price` of the school's live invoices dated within the range (inclusive). */

@@ -155,8 +155,22 @@ export interface StudentReportFilters {
   search?: string | null;
 }
 
+/**
+ * The students report, one row per student: read in one request, the procedure answering its
+ * rows as one value, since a large school's thousands of rows would otherwise be worked out
+ * again for each range of 1000. Throws the backend's error.
+ */
 export async function getStudentProgressReport(schoolId: string, filters: StudentReportFilters = {}): Promise<StudentProgressRow[]> {
-  const rows = await callReport<{
+  const { data, error } = await backendClient.rpc('report_student_progress_list', {
+    p_school_id: schoolId,
+    p_from: filters.dateFrom || null,
+    p_to: filters.dateTo || null,
+    p_status: filters.status || null,
+    p_category: filters.category || null,
+    p_search: filters.search?.trim() || null
+  });
+  if (error) throw error;
+  const rows = (data ?? []) as Array<{
     id: string;
     name: string;
     category: string;
@@ -170,14 +184,7 @@ export async function getStudentProgressReport(schoolId: string, filters: Studen
     practical_hours: string;
     total_invoiced: number | string;
     total_paid: number | string;
-  }>('report_student_progress', {
-    p_school_id: schoolId,
-    p_from: filters.dateFrom || null,
-    p_to: filters.dateTo || null,
-    p_status: filters.status || null,
-    p_category: filters.category || null,
-    p_search: filters.search?.trim() || null
-  });
+  }>;
   return rows.map((row) => ({
     id: row.id,
     name: row.name,
