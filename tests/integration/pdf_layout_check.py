@@ -89,8 +89,9 @@ CEDILLA_FORMS = str.maketrans("șțȘȚ", "şţŞŢ")
 
 
 def same_letters(text):
-    """The text without white space, ș and ț in one form, for comparing printed values."""
-    return "".join(text.split()).translate(CEDILLA_FORMS)
+    """The text without white space, ș and ț in one form and in capitals (a document may print
+    a value in capitals), for comparing printed values."""
+    return "".join(text.split()).translate(CEDILLA_FORMS).upper()
 
 
 def check(label, pdf, pages, min_size, contains=()):

@@ -35,15 +35,18 @@ TEST(PageToolkit, RomanianLettersHaveTheirFontWidths) {
   }
 }
 
-TEST(PageToolkit, EachCharacterGoesToAnEncodingThatHoldsIt) {
-  auto runs = fonts::encode_runs("Țară • ș\n");
-  ASSERT_EQ(runs.size(), 4u);
-  EXPECT_EQ(runs[0].encoding, 1u);  // Ț
-  EXPECT_EQ(runs[1].encoding, 0u);  // "ară "
-  EXPECT_EQ(runs[1].bytes, "ar\xE3 ");
-  EXPECT_EQ(runs[2].encoding, 1u);  // the bullet is not in the first encoding
-  EXPECT_EQ(runs[3].bytes, " \xBA ");  // the line break is drawn as a space
-  EXPECT_EQ(fonts::encode_runs("漢")[0].bytes, "?");
+// Every Romanian letter is drawn as itself; what the font lacks is drawn as
+// "?", a line break as a space.
+TEST(PageToolkit, DrawsWhatTheFontHolds) {
+  HPDF_Doc doc = HPDF_New(nullptr, nullptr);
+  ASSERT_NE(doc, nullptr);
+  const auto loaded = fonts::Fonts::load(doc);
+  for (const auto* face : {&loaded.regular, &loaded.bold}) {
+    EXPECT_EQ(fonts::drawable(face->handle, "Țară • ș ȘȚ ăâîĂÂÎ „€”\n"), "Țară • ș ȘȚ ăâîĂÂÎ „€” ");
+    EXPECT_EQ(fonts::drawable(face->handle, "漢😀"), "??");
+  }
+  HPDF_Free(doc);
+  EXPECT_EQ(fonts::to_metadata_encoding("Chitanță ș\t漢"), "Chitan\xFE\xE3 \xBA ?");
 }
 
 TEST(PageToolkit, UpperCasesRomanianText) {
