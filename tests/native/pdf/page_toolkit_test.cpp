@@ -16,8 +16,10 @@ namespace {
 const std::filesystem::path kFixtures = std::filesystem::path(SARVELIN_SOURCE_DIR) / "tests/fixtures/pdf";
 }
 
-// A Romanian letter must advance the pen by its own width in the standard
-// font metrics (units per 1000 of the size), or the next letter is drawn over it.
+// A Romanian letter must advance the pen by its own width (units per 1000 of
+// the size), or the next letter is drawn over it. The embedded font has
+// Helvetica's widths, which the layouts were measured in; the writer rounds its
+// widths down to whole units, hence one unit of leeway.
 TEST(PageToolkit, RomanianLettersHaveTheirFontWidths) {
   Document doc("Probă");
   struct Case {
@@ -30,8 +32,8 @@ TEST(PageToolkit, RomanianLettersHaveTheirFontWidths) {
                                    {"t", 278, 333}, {"T", 611, 611}};
   const double mm_per_unit_at_10pt = 10.0 / 1000 * 25.4 / 72;
   for (const auto& c : cases) {
-    EXPECT_NEAR(doc.text_width_mm(c.letter, R, 10), c.regular * mm_per_unit_at_10pt, 1e-9) << c.letter;
-    EXPECT_NEAR(doc.text_width_mm(c.letter, B, 10), c.bold * mm_per_unit_at_10pt, 1e-9) << c.letter << " bold";
+    EXPECT_NEAR(doc.text_width_mm(c.letter, R, 10), c.regular * mm_per_unit_at_10pt, 1.01 * mm_per_unit_at_10pt) << c.letter;
+    EXPECT_NEAR(doc.text_width_mm(c.letter, B, 10), c.bold * mm_per_unit_at_10pt, 1.01 * mm_per_unit_at_10pt) << c.letter << " bold";
   }
 }
 
