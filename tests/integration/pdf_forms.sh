@@ -62,12 +62,13 @@ expect_on_page() {
 }
 
 # Baselines of a word, in millimetres from the page's bottom edge, one
-# "page:baseline" per occurrence (the word's box holds its descent).
+# "page:baseline" per occurrence (the word's box holds its descent: 0.212 of
+# the 0.905 + 0.212 of Liberation Sans).
 baselines() {
   boxes_of "$1" | awk -F'"' -v word="$2" '
     /<page / { page++ }
     /<word / { w = $0; sub(/.*">/, "", w); sub(/<\/word>.*/, "", w)
-               if (w == word) printf "%d:%.1f\n", page, (841.89 - ($8 - 0.2238 * ($8 - $4))) / 2.83465 }'
+               if (w == word) printf "%d:%.1f\n", page, (841.89 - ($8 - 0.1898 * ($8 - $4))) / 2.83465 }'
 }
 expect_baseline() {  # file, word, "page:mm" expected for its first occurrence
   local got
