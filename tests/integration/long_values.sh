@@ -174,6 +174,8 @@ if document.endswith(".html"):
         keys &= {"school.name", "school.cui", "school.reg_com", "school.address"}
 elif document == "generate_criminal_record_consent_pdf":
     keys = set()
+elif document == "generate_exam_request_pdf":  # the school where the courses were taken
+    keys = {"school.name", "school.address", "school.phone", "school.email"}
 else:  # every other form prints the letterhead or the supplier's block
     keys = {"school.name", "school.address", "school.phone", "school.email", "school.cui", "school.reg_com"}
 for key in sorted(keys & printed.keys()):

@@ -171,6 +171,8 @@ done
 for letter in Ş ş Ţ ţ; do
   [[ $letters != *"$letter"* ]] || fail "receipt: the cedilla letter $letter is read back"
 done
+warnings=$(pdftotext "$F" - 2>&1 >/dev/null)
+[[ -z $warnings ]] || fail "receipt: the reader warns: $warnings"
 [[ $(pdffonts "$F" | awk 'NR > 2 && $0 !~ / yes +yes +yes /' | wc -l) == 0 ]] || fail "a font is not embedded: $(pdffonts "$F")"
 # A date that is not year-month-day is printed as given.
 expect_ok generate_receipt_pdf "{\"data\":${RECEIPT/2024-03-05/05.03.2024},\"paymentId\":\"P-18\"}"

@@ -1,8 +1,11 @@
 #include "pdf/fonts/fonts.hpp"
 
+#include <hpdf_doc.h>
 #include <hpdf_font.h>
+#include <hpdf_objects.h>
 #include <hpdf_fontdef.h>
 
+#include <cstdio>
 #include <unordered_map>
 
 #include "pdf/form_error.hpp"
@@ -50,11 +53,50 @@ class MetadataMap {
   std::unordered_map<char32_t, char> map_;
 };
 
+// The map from the font's codes to characters that text readers use. The
+// writer's own for a UTF-8 font is malformed (readers warn, and may read no
+// text); its codes are the characters themselves, so the map is the identity,
+// written as ranges that change only in their last byte (surrogates left out).
+std::string identity_to_unicode_map() {
+  std::string ranges;
+  int count = 0;
+  std::string out =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+  auto flush = [&] {
+    if (count == 0) return;
+    out += std::to_string(count) + " beginbfrange\n" + ranges + "endbfrange\n";
+    ranges.clear();
+    count = 0;
+  };
+  for (unsigned high = 0; high <= 0xFF; ++high) {
+    if (high >= 0xD8 && high <= 0xDF) continue;
+    char line[40];
+    std::snprintf(line, sizeof line, "<%02X00> <%02XFF> <%02X00>\n", high, high, high);
+    ranges += line;
+    if (++count == 100) flush();
+  }
+  flush();
+  return out + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+}
+
+void replace_to_unicode_map(HPDF_Doc doc, HPDF_Font font, const char* what) {
+  static const std::string map = identity_to_unicode_map();
+  HPDF_Dict stream = HPDF_DictStream_New(doc->mmgr, doc->xref);
+  if (stream == nullptr) throw FormError(std::string("Failed to load ") + what + " font: " + writer_cause(doc));
+  stream->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
+  if (HPDF_Stream_WriteStr(stream->stream, map.c_str()) != HPDF_OK || HPDF_Dict_Add(font, "ToUnicode", stream) != HPDF_OK)
+    throw FormError(std::string("Failed to load ") + what + " font: " + writer_cause(doc));
+}
+
 Face load_face(HPDF_Doc doc, const std::string& file, const char* what) {
   const char* name = HPDF_LoadTTFontFromFile(doc, file.c_str(), HPDF_TRUE);
   Face face;
   if (name != nullptr) face.handle = HPDF_GetFont(doc, name, "UTF-8");
   if (face.handle == nullptr) throw FormError(std::string("Failed to load ") + what + " font: " + writer_cause(doc));
+  replace_to_unicode_map(doc, face.handle, what);
   return face;
 }
 
