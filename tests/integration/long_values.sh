@@ -3,10 +3,12 @@
 # the real commands and the real converter, then read back with poppler: no
 # word leaves the page, no text is printed over other text, no page is added,
 # the forms draw nothing under 7 pt, and the student's names (and the address,
-# where the document prints it) are printed whole. Two records: the longest
-# realistic values (a 90-character school name, 60-character names with hyphens
-# and Romanian letters, 150-character addresses) and the student form's limits
-# (100-character names, a 500-character address, the other fields at theirs).
+# where the document prints it) and the school's and staff's values the document
+# prints are printed whole. Two records: the longest realistic values (a
+# 90-character school name, 60-character names with hyphens and Romanian
+# letters, 150-character addresses) and the forms' limits (the student's
+# 100-character names and 500-character address, the school's profile and the
+# staff at the settings forms' bounds, the other fields at theirs).
 #
 # A new document is covered by adding it to the list below.
 # KEEP_PDFS=folder keeps the PDFs there for a look with pdftoppm.
