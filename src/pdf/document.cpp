@@ -42,7 +42,7 @@ Document::Document(std::string_view title) {
   try {
     HPDF_SetCompressionMode(doc_, HPDF_COMP_ALL);
     fonts_ = fonts::Fonts::load(doc_);
-    HPDF_SetCurrentEncoder(doc_, fonts::kEncodings[0]);
+    HPDF_SetCurrentEncoder(doc_, fonts::kMetadataEncoding);
     HPDF_SetInfoAttr(doc_, HPDF_INFO_TITLE, fonts::to_metadata_encoding(title).c_str());
     new_page();
   } catch (...) {
@@ -149,10 +149,8 @@ void Document::text(std::string_view text, Style style, double size_pt, double x
   const fonts::Face& face = fonts_.face(style);
   HPDF_Page_BeginText(page_);
   HPDF_Page_MoveTextPos(page_, static_cast<HPDF_REAL>(pt(x_mm)), static_cast<HPDF_REAL>(pt(y_mm + offset_)));
-  for (const auto& run : fonts::encode_runs(text)) {
-    HPDF_Page_SetFontAndSize(page_, face.handles[run.encoding], static_cast<HPDF_REAL>(size_pt));
-    HPDF_Page_ShowText(page_, run.bytes.c_str());
-  }
+  HPDF_Page_SetFontAndSize(page_, face.handle, static_cast<HPDF_REAL>(size_pt));
+  HPDF_Page_ShowText(page_, fonts::drawable(face.handle, text).c_str());
   HPDF_Page_EndText(page_);
 }
 

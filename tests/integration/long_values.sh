@@ -3,10 +3,12 @@
 # the real commands and the real converter, then read back with poppler: no
 # word leaves the page, no text is printed over other text, no page is added,
 # the forms draw nothing under 7 pt, and the student's names (and the address,
-# where the document prints it) are printed whole. Two records: the longest
-# realistic values (a 90-character school name, 60-character names with hyphens
-# and Romanian letters, 150-character addresses) and the student form's limits
-# (100-character names, a 500-character address, the other fields at theirs).
+# where the document prints it) and the school's and staff's values the document
+# prints are printed whole. Two records: the longest realistic values (a
+# 90-character school name, 60-character names with hyphens and Romanian
+# letters, 150-character addresses) and the forms' limits (the student's
+# 100-character names and 500-character address, the school's profile and the
+# staff at the settings forms' bounds, the other fields at theirs).
 #
 # A new document is covered by adding it to the list below.
 # KEEP_PDFS=folder keeps the PDFs there for a look with pdftoppm.
@@ -152,13 +154,34 @@ print(json.dumps(argument, ensure_ascii=False))
 PY
 }
 
-# values FIELD...: the fixture's student values, one a line.
+# values DOCUMENT FIELD...: the fixture's student values, one a line, then the school's and
+# the staff's values that the document prints.
 values() {
-  "$python" - "$fixture" "$@" <<'PY'
-import json, sys
-student = json.load(open(sys.argv[1], encoding="utf-8"))["student"]
-for field in sys.argv[2:]:
-    print(student[field])
+  "$python" - "$fixture" "$source_dir/templates" "$@" <<'PY'
+import json, re, sys
+fixture, templates, document = sys.argv[1:4]
+record = json.load(open(fixture, encoding="utf-8"))
+for field in sys.argv[4:]:
+    print(record["student"][field])
+school, instructor, professor = record["school"], record["instructor"], record["professor"]
+printed = {f"school.{k}": school[k] for k in ("name", "address", "phone", "email", "cui", "reg_com",
+                                              "authorization_number", "director_name", "manager_name", "secretary_name")}
+printed.update({"school.instructor_name": instructor["name"], "school.instructor_license": instructor["license"],
+                "school.professor_name": professor["name"],
+                "school.professor_certificate_series": professor["certificate_series"],
+                "school.professor_certificate_number": professor["certificate_number"]})
+if document.endswith(".html"):
+    keys = set(re.findall(r"\{\{(school\.[a-z_]+)\}\}", open(f"{templates}/{document}", encoding="utf-8").read()))
+    if document == "chitanta-plata.html":  # the test fills only these, as the web interface does
+        keys &= {"school.name", "school.cui", "school.reg_com", "school.address"}
+elif document == "generate_criminal_record_consent_pdf":
+    keys = set()
+elif document == "generate_exam_request_pdf":  # the school where the courses were taken
+    keys = {"school.name", "school.address", "school.phone", "school.email"}
+else:  # every other form prints the letterhead or the supplier's block
+    keys = {"school.name", "school.address", "school.phone", "school.email", "school.cui", "school.reg_com"}
+for key in sorted(keys & printed.keys()):
+    print(printed[key])
 PY
 }
 
@@ -186,7 +209,7 @@ for fixture in "$fixtures/record.json" "$fixtures/limits.json"; do
     [ -s "$pdf" ] || { fail "$label: no PDF at $pdf"; continue; }
     [ -n "$keep" ] && cp "$pdf" "$keep/${document%.html}-$record.pdf"
     contains=()
-    while IFS= read -r value; do contains+=(--contains "$value"); done < <(values first_name last_name $prints)
+    while IFS= read -r value; do contains+=(--contains "$value"); done < <(values "$document" first_name last_name $prints)
     "$python" "$checker" --pages "$pages" --min-size "$min_size" "${contains[@]}" "$label" "$pdf" ||
       failures=$((failures + 1))
   done

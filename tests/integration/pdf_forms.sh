@@ -9,7 +9,7 @@ BUILD=${SARVELIN_BUILD_DIR:?}
 SOURCE=${SARVELIN_SOURCE_DIR:?}
 INVOKE="$BUILD/sarvelin-invoke"
 FIXTURES="$SOURCE/tests/fixtures/pdf"
-for tool in pdftotext pdfinfo pdfimages; do
+for tool in pdftotext pdfinfo pdfimages pdffonts; do
   command -v "$tool" >/dev/null || { echo "missing $tool (poppler-utils)"; exit 1; }
 done
 
@@ -29,10 +29,9 @@ expect_error() {  # command, args, expected error text (prefix)
   [[ $RC == 1 && $OUT == "$3"* ]] || fail "$1 $2: expected error '$3', got rc=$RC '$OUT'"
 }
 
-# Text of a PDF in drawing order, cedilla letters folded to comma-below ones.
-fold() { sed 's/ţ/ț/g; s/Ţ/Ț/g; s/ş/ș/g; s/Ş/Ș/g'; }
-text_of() { pdftotext -raw "$1" - | fold | tr '\n' ' '; }
-boxes_of() { pdftotext -bbox "$1" - | fold; }
+# Text of a PDF in drawing order.
+text_of() { pdftotext -raw "$1" - | tr '\n' ' '; }
+boxes_of() { pdftotext -bbox "$1" -; }
 
 # Every string appears, each after the one before it.
 expect_in_order() {
@@ -63,12 +62,13 @@ expect_on_page() {
 }
 
 # Baselines of a word, in millimetres from the page's bottom edge, one
-# "page:baseline" per occurrence (the word's box holds its descent).
+# "page:baseline" per occurrence (the word's box holds its descent: 0.212 of
+# the 0.905 + 0.212 of Liberation Sans).
 baselines() {
   boxes_of "$1" | awk -F'"' -v word="$2" '
     /<page / { page++ }
     /<word / { w = $0; sub(/.*">/, "", w); sub(/<\/word>.*/, "", w)
-               if (w == word) printf "%d:%.1f\n", page, (841.89 - ($8 - 0.2238 * ($8 - $4))) / 2.83465 }'
+               if (w == word) printf "%d:%.1f\n", page, (841.89 - ($8 - 0.1898 * ($8 - $4))) / 2.83465 }'
 }
 expect_baseline() {  # file, word, "page:mm" expected for its first occurrence
   local got
@@ -162,6 +162,18 @@ expect_in_order "$F" "Școala de Șoferi Țara Bârsei" "Str. Mureșenilor 12, B
   "Ana-Maria Țăranu" "Suma de: 1500.50 RON" "Adică: o mie cinci sute lei și 50/100 bani" "Metoda de plată: Numerar" \
   "Reprezentând:" "Avans curs categoria B" "Semnătura și ștampila:" "Chitanța este valabilă"
 expect_centred "$F" "CHITANȚĂ"
+# The Romanian letters read back as the comma-below characters (U+0218 to U+021B), never as
+# their cedilla look-alikes, and the fonts that draw them travel with the file.
+letters=$(text_of "$F" | LC_ALL=C.UTF-8 grep -o "[ȘșȚțŞşŢţ]" | LC_ALL=C.UTF-8 sort -u | tr -d '\n')
+for letter in $'\u0218' $'\u0219' $'\u021A' $'\u021B'; do
+  [[ $letters == *"$letter"* ]] || fail "receipt: $letter is not read back (letters: '$letters')"
+done
+for letter in Ş ş Ţ ţ; do
+  [[ $letters != *"$letter"* ]] || fail "receipt: the cedilla letter $letter is read back"
+done
+warnings=$(pdftotext "$F" - 2>&1 >/dev/null)
+[[ -z $warnings ]] || fail "receipt: the reader warns: $warnings"
+[[ $(pdffonts "$F" | awk 'NR > 2 && $0 !~ / yes +yes +yes /' | wc -l) == 0 ]] || fail "a font is not embedded: $(pdffonts "$F")"
 # A date that is not year-month-day is printed as given.
 expect_ok generate_receipt_pdf "{\"data\":${RECEIPT/2024-03-05/05.03.2024},\"paymentId\":\"P-18\"}"
 expect_in_order "$DATA/documents/receipts/receipt_P-18.pdf" "Nr. C-17 din 05.03.2024"

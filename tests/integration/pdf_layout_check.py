@@ -28,10 +28,9 @@ EDGE_TOLERANCE = 0.5
 HEIGHT_SHARE = 0.3
 # Width, in points, that two boxes may share (kerning, italic overhang).
 WIDTH_TOLERANCE = 1.0
-# A word's box is its font size times this (Helvetica and Liberation Sans:
-# ascent 0.905 + descent 0.212 for the converter's fonts, 0.718 + 0.207 for the
-# standard fonts; the smaller one keeps the estimate on the safe side).
-BOX_HEIGHT_PER_POINT = 0.925
+# A word's box is its font size times this (Liberation Sans, in the converter's
+# documents and the drawn forms alike: ascent 0.905 + descent 0.212).
+BOX_HEIGHT_PER_POINT = 1.117
 
 
 class Box:
@@ -84,13 +83,11 @@ def overlapping_pairs(boxes):
                 yield a, b
 
 
-# The standard fonts of the drawn forms have the cedilla forms of ș and ț only.
-CEDILLA_FORMS = str.maketrans("șțȘȚ", "şţŞŢ")
-
 
 def same_letters(text):
-    """The text without white space, ș and ț in one form, for comparing printed values."""
-    return "".join(text.split()).translate(CEDILLA_FORMS)
+    """The text without white space and in capitals (a document may print a value in
+    capitals), for comparing printed values."""
+    return "".join(text.split()).upper()
 
 
 def check(label, pdf, pages, min_size, contains=()):

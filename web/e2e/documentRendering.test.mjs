@@ -184,15 +184,35 @@ describe('documents rendered in the page', { skip: hasPoppler ? false : 'needs p
     assert.equal(bluePixels(pagePixels(withoutImages, 2)).count, 0);
   });
 
-  // Names and an address at the student form's limits: every template keeps its page count and
-  // prints the values whole (wrapped over lines, read back without white space).
+  // Names and an address at the student form's limits, the school's profile and the staff at
+  // the settings forms' limits: every template keeps its page count and prints the values whole
+  // (wrapped over lines, read back without white space).
   const limits = JSON.parse(readFileSync(fileURLToPath(new URL('../../tests/fixtures/long_values/limits.json', import.meta.url)), 'utf8'));
   const printsAddress = ['contract-scolarizare.html', 'contract-ore-suplimentare.html', 'cerere-sef-serviciu.html', 'fise-scolarizare.html', 'caiet-cursant.html'];
+  const { school, instructor, professor } = limits;
+  const printedValues = {
+    ...Object.fromEntries(['name', 'address', 'phone', 'email', 'cui', 'reg_com', 'authorization_number', 'director_name', 'manager_name', 'secretary_name']
+      .map((key) => [`school.${key}`, school[key]])),
+    'school.instructor_name': instructor.name, 'school.instructor_license': instructor.license, 'school.professor_name': professor.name,
+    'school.professor_certificate_series': professor.certificate_series, 'school.professor_certificate_number': professor.certificate_number
+  };
+  /** The school's and staff's values the template prints, found by its placeholders. */
+  const schoolValuesOf = (templateFile) => {
+    const template = readFileSync(fileURLToPath(new URL(`../../templates/${templateFile}`, import.meta.url)), 'utf8');
+    const keys = new Set([...template.matchAll(/\{\{(school\.[a-z_]+)\}\}/g)].map((match) => match[1]));
+    return [...keys].filter((key) => key in printedValues).map((key) => printedValues[key]);
+  };
+  // Without white space and in capitals: a template may print a value in capitals.
+  const squeeze = (text) => text.replace(/\s+/g, '').toLocaleUpperCase('ro-RO');
+  const expectWhole = (templateFile, pdf, values) => {
+    for (const value of values) {
+      assert.ok(squeeze(pdf.text).includes(squeeze(value)), `${templateFile} does not print "${value.slice(0, 40)}…" whole`);
+    }
+  };
   it('keeps every template on its pages with values at the forms\' limits', async () => {
     const demoImage = (file) => readFileSync(fileURLToPath(new URL(`../../templates/demo/${file}`, import.meta.url))).toString('base64');
     const images = { logo: demoImage('logo.png'), stamp: demoImage('stamp.png'), director_signature: demoImage('signature.png'),
       manager_signature: demoImage('signature.png'), secretary_signature: demoImage('signature.png') };
-    const squeeze = (text) => text.replace(/\s+/g, '');
     for (const [templateFile, pages] of [
       ['acord-prelucrare-date.html', 1], ['cerere-inscriere.html', 1], ['contract-scolarizare.html', 2],
       ['contract-ore-suplimentare.html', 1], ['cerere-sef-serviciu.html', 1], ['fise-scolarizare.html', 2],
@@ -209,10 +229,29 @@ describe('documents rendered in the page', { skip: hasPoppler ? false : 'needs p
       const pdf = readPdf(base64, scratch, `limits-${templateFile}.pdf`);
       assert.equal(pdf.pages, pages, `${templateFile}: pages`);
       const { first_name: first, last_name: last, address } = limits.student;
-      for (const value of [first, last, ...(printsAddress.includes(templateFile) ? [address] : [])]) {
-        assert.ok(squeeze(pdf.text).includes(squeeze(value)), `${templateFile} does not print "${value.slice(0, 40)}…" whole`);
-      }
+      expectWhole(templateFile, pdf, [first, last, ...(printsAddress.includes(templateFile) ? [address] : []), ...schoolValuesOf(templateFile)]);
     }
+  });
+
+  it('keeps the receipt on one page with values at the forms\' limits', async () => {
+    const { student } = limits;
+    const notes = 'Trei rate: 40% la înscriere, 30% după prima lună de pregătire, 30% înainte de examenul practic';
+    const base64 = await page.evaluate(
+      async ({ school, student, notes }) => {
+        const d = window.sarvelinDocuments;
+        const values = d.receiptValues(
+          school,
+          { id: 'b7a1c0de-0000-4000-8000-000000000173', amount: 12345.5, payment_date: '2026-03-17', payment_method: 'transfer', receipt_number: 'TB/2026/000173', notes },
+          { invoice_number: 'TB-2026-0042', student: { first_name: student.first_name, last_name: student.last_name, cnp: student.cnp } }
+        );
+        const html = d.fillTemplate(await d.loadTemplate('chitanta-plata.html'), values);
+        return d.pdfBase64(await d.htmlToPdfBlob(html, { templatePath: 'chitanta-plata.html', outputFilename: 'Chitanta.pdf' }));
+      },
+      { school, student, notes }
+    );
+    const pdf = readPdf(base64, scratch, 'limits-chitanta-plata.pdf');
+    assert.equal(pdf.pages, 1, 'chitanta-plata.html: pages');
+    expectWhole('chitanta-plata.html', pdf, [student.first_name, student.last_name, school.name, school.address, school.cui, school.reg_com, notes]);
   });
 
   it('refuses to rebuild from a snapshot whose values carry markup', async () => {

@@ -217,6 +217,20 @@ describe('what the office types is what is stored', () => {
       await focusReaches(page, 'vehicle-itp');
       await page.keyboard.press('Escape');
 
+      // The school profile: a value longer than the documents hold (as one stored before the
+      // bound reads back) is named by its field, which the save focuses; typing stops at the bound.
+      await page.goto(`${baseUrl}/dashboard/settings`);
+      const director = page.getByLabel('Director', { exact: true });
+      await director.waitFor();
+      assert.equal(await director.getAttribute('maxlength'), '60');
+      await director.evaluate((input) => {
+        input.value = 'Ș'.repeat(61);
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+      });
+      await page.getByText('Numele directorului este prea lung (maximum 60 de caractere)').waitFor();
+      await page.getByRole('button', { name: 'Salvează setările' }).click();
+      await focusReaches(page, 'school-director');
+
       // The student form: an unreadable date in a lower section is brought into view and focused.
       await page.goto(`${baseUrl}/dashboard/students/new`);
       await page.getByRole('heading', { name: 'Adaugă Cursant Nou' }).waitFor();

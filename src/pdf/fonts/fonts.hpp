@@ -1,41 +1,36 @@
-// The two standard fonts of every form, Helvetica and Helvetica-Bold, nothing
-// embedded. A standard font reaches only 256 characters per encoding, and no
-// single encoding of the PDF writer holds every Romanian letter with its right
-// width, so each font is loaded in three encodings and a text is drawn as runs,
-// each run in the encoding that holds its letters.
+// The two fonts of every form, regular and bold: Liberation Sans, which has
+// Helvetica's widths (the forms' layouts are measured in them) and every
+// Romanian letter, ș and ț with the comma below included. Both are embedded
+// (only the glyphs a form draws) and written in UTF-8, so the letters print as
+// themselves on any reader and read back as their own characters. The font is
+// under the SIL Open Font License, which allows embedding.
 #pragma once
 
 #include <hpdf.h>
 
-#include <array>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace sarvelin::pdf::fonts {
 
 enum class Style { Regular, Bold };
 
-// Encodings in order of preference.
-inline constexpr std::array<const char*, 3> kEncodings = {"ISO8859-16", "CP1250", "WinAnsiEncoding"};
+// The font files; set at build time to where the system keeps them.
+std::string regular_font_file();
+std::string bold_font_file();
 
-// A piece of text that one font handle draws: its index in kEncodings and the
-// bytes in that encoding.
-struct Run {
-  std::size_t encoding = 0;
-  std::string bytes;
-};
+// The text as the forms draw it, in UTF-8: control characters become spaces,
+// characters the font does not hold become "?".
+std::string drawable(HPDF_Font font, std::string_view utf8);
 
-// Cuts UTF-8 text into runs. Characters that no encoding holds are drawn as
-// "?", control characters as spaces.
-std::vector<Run> encode_runs(std::string_view utf8);
-
-// The text in the first encoding only (for the document's metadata).
+// The text for the document's metadata, in the writer's metadata encoding
+// (ISO 8859-16, which holds every Romanian letter); anything else becomes "?".
 std::string to_metadata_encoding(std::string_view utf8);
+inline constexpr const char* kMetadataEncoding = "ISO8859-16";
 
-// One typeface in every encoding of kEncodings.
+// One typeface of the document.
 struct Face {
-  std::array<HPDF_Font, kEncodings.size()> handles{};
+  HPDF_Font handle = nullptr;
 
   // Width of the text in points at `size` points.
   double width_points(std::string_view utf8, double size) const;

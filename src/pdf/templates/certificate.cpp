@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "pdf/document.hpp"
 #include "pdf/templates/form_text.hpp"
 #include "pdf/templates/forms.hpp"
@@ -11,6 +13,12 @@ namespace {
 constexpr double kDateRow = 71;
 constexpr double kContentBottom = 36;  // clear of the footer at 30
 constexpr double kRight = 190;
+// Lines of the letterhead that wrapped give back up to this much of the wide
+// space under the certificate's number, and lines of the representative's
+// sentence up to kSecondSpaceGivenBack of the space before "ADEVERESC CĂ:", so
+// that the closing part stays on the page.
+constexpr double kSpaceGivenBack = 12;
+constexpr double kSecondSpaceGivenBack = 5;
 
 }  // namespace
 
@@ -29,8 +37,11 @@ PdfBytes generate_certificate(const models::CertificateData& data) {
   doc.move_down(doc.centred_within(
       "Nr. " + data.certificate_number + " din " + utils::format_date_ro(data.issue_date), R, 11, 226, 5));
 
+  doc.move_down(-std::min(-doc.offset(), kSpaceGivenBack));
   doc.text("Subsemnatul/Subsemnata,", R, 11, 20, 201);
+  const double before = doc.offset();
   row("reprezentant legal al " + school.name, 11, 20, 191);
+  doc.move_down(-std::min(before - doc.offset(), kSecondSpaceGivenBack));
   doc.text("ADEVERESC CĂ:", B, 12, 20, 176);
   row("Domnul/Doamna " + student.first_name + " " + student.last_name, 11, 25, 161);
   row("CNP: " + student.cnp, 11, 25, 153);

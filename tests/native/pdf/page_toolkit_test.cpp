@@ -16,8 +16,10 @@ namespace {
 const std::filesystem::path kFixtures = std::filesystem::path(SARVELIN_SOURCE_DIR) / "tests/fixtures/pdf";
 }
 
-// A Romanian letter must advance the pen by its own width in the standard
-// font metrics (units per 1000 of the size), or the next letter is drawn over it.
+// A Romanian letter must advance the pen by its own width (units per 1000 of
+// the size), or the next letter is drawn over it. The embedded font has
+// Helvetica's widths, which the layouts were measured in; the writer rounds its
+// widths down to whole units, hence one unit of leeway.
 TEST(PageToolkit, RomanianLettersHaveTheirFontWidths) {
   Document doc("Probă");
   struct Case {
@@ -30,20 +32,23 @@ TEST(PageToolkit, RomanianLettersHaveTheirFontWidths) {
                                    {"t", 278, 333}, {"T", 611, 611}};
   const double mm_per_unit_at_10pt = 10.0 / 1000 * 25.4 / 72;
   for (const auto& c : cases) {
-    EXPECT_NEAR(doc.text_width_mm(c.letter, R, 10), c.regular * mm_per_unit_at_10pt, 1e-9) << c.letter;
-    EXPECT_NEAR(doc.text_width_mm(c.letter, B, 10), c.bold * mm_per_unit_at_10pt, 1e-9) << c.letter << " bold";
+    EXPECT_NEAR(doc.text_width_mm(c.letter, R, 10), c.regular * mm_per_unit_at_10pt, 1.01 * mm_per_unit_at_10pt) << c.letter;
+    EXPECT_NEAR(doc.text_width_mm(c.letter, B, 10), c.bold * mm_per_unit_at_10pt, 1.01 * mm_per_unit_at_10pt) << c.letter << " bold";
   }
 }
 
-TEST(PageToolkit, EachCharacterGoesToAnEncodingThatHoldsIt) {
-  auto runs = fonts::encode_runs("Țară • ș\n");
-  ASSERT_EQ(runs.size(), 4u);
-  EXPECT_EQ(runs[0].encoding, 1u);  // Ț
-  EXPECT_EQ(runs[1].encoding, 0u);  // "ară "
-  EXPECT_EQ(runs[1].bytes, "ar\xE3 ");
-  EXPECT_EQ(runs[2].encoding, 1u);  // the bullet is not in the first encoding
-  EXPECT_EQ(runs[3].bytes, " \xBA ");  // the line break is drawn as a space
-  EXPECT_EQ(fonts::encode_runs("漢")[0].bytes, "?");
+// Every Romanian letter is drawn as itself; what the font lacks is drawn as
+// "?", a line break as a space.
+TEST(PageToolkit, DrawsWhatTheFontHolds) {
+  HPDF_Doc doc = HPDF_New(nullptr, nullptr);
+  ASSERT_NE(doc, nullptr);
+  const auto loaded = fonts::Fonts::load(doc);
+  for (const auto* face : {&loaded.regular, &loaded.bold}) {
+    EXPECT_EQ(fonts::drawable(face->handle, "Țară • ș ȘȚ ăâîĂÂÎ „€”\n"), "Țară • ș ȘȚ ăâîĂÂÎ „€” ");
+    EXPECT_EQ(fonts::drawable(face->handle, "漢😀"), "??");
+  }
+  HPDF_Free(doc);
+  EXPECT_EQ(fonts::to_metadata_encoding("Chitanță ș\t漢"), "Chitan\xFE\xE3 \xBA ?");
 }
 
 TEST(PageToolkit, UpperCasesRomanianText) {

@@ -1,10 +1,11 @@
 // A page that holds only the web document service, for the rendering check and the benchmark:
 // the service is driven from Chromium through window.sarvelinDocuments.
 import * as documents from '$lib/documents';
+import { receiptValues } from '$lib/payments/receiptValues';
 
 declare global {
   interface Window {
-    sarvelinDocuments: typeof documents & { pdfBase64: (blob: Blob) => Promise<string> };
+    sarvelinDocuments: typeof documents & { pdfBase64: (blob: Blob) => Promise<string>; receiptValues: typeof receiptValues };
   }
 }
 
@@ -15,6 +16,7 @@ async function pdfBase64(blob: Blob): Promise<string> {
   return btoa(binary);
 }
 
-window.sarvelinDocuments = { ...documents, pdfBase64 };
+// The receipt is filled the way the payments page fills it.
+window.sarvelinDocuments = { ...documents, pdfBase64, receiptValues };
 document.body.dataset.ready = 'true';
 if (documents.isDesktopShell()) void import('./desktopScenario').then((scenario) => scenario.runDesktopScenario());

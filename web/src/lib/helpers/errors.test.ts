@@ -15,6 +15,8 @@ describe('toUserMessage', () => {
     ['unknown unique', { code: '23505', message: 'violates "other_unique"' }, 'Există deja o înregistrare cu aceste date'],
     ['custom too long', { code: '22001', message: 'Numele este prea lung' }, 'Numele este prea lung'],
     ['plain too long', { code: '22001', message: 'value too long for type character varying(10)' }, 'Text prea lung'],
+    ['printed text bound', { code: '23514', message: 'new row for relation "schools" violates check constraint "schools_name_length_check"' }, 'Text prea lung'],
+    ['other check', { code: '23514', message: 'violates check constraint "series_name_check"' }, fallback],
     ['bad id', { code: '22P02', message: 'invalid input syntax for type uuid' }, 'Identificator invalid'],
     ['no row', { code: 'PGRST116', message: 'JSON object requested, multiple (or no) rows returned' }, 'Înregistrarea nu a fost găsită'],
     ['numeric', { code: '22003', message: 'numeric field overflow' }, 'Valoare numerică prea mare'],

@@ -196,6 +196,8 @@ export function toUserMessage(error: unknown, fallback: string = defaultErrorMes
         if (haystack.includes(constraint)) return constraintMessage;
       }
     }
+    // The bounds of printed texts are checks named after their column.
+    if (code === '23514' && /_length_check\b/.test(`${text} ${typeof details === 'string' ? details : ''}`)) return codeMessages['22001'];
     if (code === '22001' && text !== '' && !/^value too long/i.test(text)) return text;
     if (codeMessages[code]) return codeMessages[code];
     if (passThroughCodes.has(code) && text !== '') return text;

@@ -29,6 +29,20 @@ describe.skipIf(!backendUrl || !anonKey)('settings data service against the loca
     await expect(settings.updateSchool(foreign.schoolId, { director_name: 'X' })).rejects.toThrow(settings.schoolNotFoundMessage);
     expect((await settings.updateSchool(own.schoolId, { director_name: 'Ion Director' })).director_name).toBe('Ion Director');
 
+    // Printed texts hold the forms' bounds in the database too: at the bound stored whole, one
+    // letter more refused in Romanian.
+    const { profileBounds } = await import('$lib/settings/profileForm');
+    const { staffBounds } = await import('$lib/settings/staffForm');
+    const director = 'Ș'.repeat(profileBounds.director_name.max);
+    expect((await settings.updateSchool(own.schoolId, { director_name: director })).director_name).toBe(director);
+    const longer = await settings.updateSchool(own.schoolId, { director_name: director + 'a' }).then(() => null, (cause: unknown) => cause);
+    expect(toUserMessage(longer, 'fallback')).toMatch(/: Text prea lung$/);
+    const staff = { is_instructor: true, is_professor: false, first_name: 'Ț'.repeat(staffBounds.first_name.max), last_name: 'Pop' };
+    const instructor = await settings.createInstructor({ school_id: own.schoolId, ...staff });
+    expect(instructor.first_name).toBe(staff.first_name);
+    const tooLong = await settings.updateInstructor(instructor.id, { last_name: 'Ț'.repeat(staffBounds.last_name.max + 1) }).then(() => null, (cause: unknown) => cause);
+    expect(toUserMessage(tooLong, 'fallback')).toBe('Text prea lung');
+
     // Services: active codes once each; a deleted service is inactive and no longer listed.
     const b = await settings.createCategory({ school_id: own.schoolId, ...service('B', 'Curs Complet') });
     await settings.createCategory({ school_id: own.schoolId, ...service('BE', 'Remorcă', false) });

@@ -1,5 +1,6 @@
 // The school profile form: its fields, its rules and the values a save writes.
 import { isValidCUI } from '$lib/helpers/validators';
+import { lengthMessages, type TextBound } from '$lib/helpers/textLength';
 import type { SchoolRow } from '$lib/services/schoolProfile';
 import type { CategoryRow } from '$lib/services/categories';
 import type { SchoolSettings } from './schoolSettings';
@@ -19,6 +20,27 @@ export interface ProfileForm {
 
 export const schoolNameTooShortMessage = 'Numele școlii trebuie să aibă cel puțin 2 caractere';
 export const invalidCuiMessage = 'CUI invalid (ex: RO12345678 sau 12345678, 2-10 cifre)';
+
+/**
+ * What the documents hold of each printed profile field (every template and form keeps its
+ * pages with values at these bounds); the database holds the same bounds.
+ */
+export const profileBounds: Record<Exclude<keyof ProfileForm, 'phone'>, TextBound> = {
+  name: { max: 100, message: 'Numele școlii este prea lung (maximum 100 de caractere)' },
+  address: { max: 150, message: 'Adresa este prea lungă (maximum 150 de caractere)' },
+  email: { max: 80, message: 'Adresa de email este prea lungă (maximum 80 de caractere)' },
+  cui: { max: 12, message: 'CUI-ul este prea lung (maximum 12 caractere)' },
+  reg_com: { max: 30, message: 'Numărul de la Registrul Comerțului este prea lung (maximum 30 de caractere)' },
+  authorization_number: { max: 60, message: 'Numărul autorizației este prea lung (maximum 60 de caractere)' },
+  director_name: { max: 60, message: 'Numele directorului este prea lung (maximum 60 de caractere)' },
+  manager_name: { max: 60, message: 'Numele administratorului este prea lung (maximum 60 de caractere)' },
+  secretary_name: { max: 60, message: 'Numele secretarului este prea lung (maximum 60 de caractere)' }
+};
+
+/** The profile fields longer than the documents hold, each with its message. */
+export function profileLengthMessages(form: ProfileForm): Partial<Record<keyof ProfileForm, string>> {
+  return lengthMessages(form, profileBounds);
+}
 
 export function emptyProfileForm(): ProfileForm {
   return {

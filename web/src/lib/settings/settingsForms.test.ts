@@ -3,6 +3,8 @@ import { buildSchoolSettings, defaultSchoolSettings } from './schoolSettings';
 import {
   emptyProfileForm,
   invalidCuiMessage,
+  profileBounds,
+  profileLengthMessages,
   profileValues,
   schoolNameTooShortMessage,
   settingsForSave,
@@ -84,6 +86,14 @@ describe('school settings record', () => {
 
 describe('school profile form', () => {
   const form = (changes: Partial<ProfileForm>): ProfileForm => ({ ...emptyProfileForm(), name: 'Școala Test', cui: 'RO123', ...changes });
+
+  // Each printed field holds its bound in letters (a diacritic counts once, blanks around do
+  // not count) and refuses one more.
+  it.each(Object.entries(profileBounds))('%s is bounded', (field, bound) => {
+    const at = 'Ș'.repeat(bound.max);
+    expect(profileLengthMessages(form({ [field]: ` ${at} ` }))).toEqual({});
+    expect(profileLengthMessages(form({ [field]: at + 'a' }))).toEqual({ [field]: bound.message });
+  });
 
   it.each([
     [{ name: 'A' }, schoolNameTooShortMessage],

@@ -8,6 +8,8 @@ import {
   checkInstructorForm,
   checkProfessorForm,
   newStaffForm,
+  staffBounds,
+  staffLengthMessages,
   staffNeedsAttention,
   staffValues,
   type StaffForm
@@ -162,5 +164,13 @@ describe('categories, roles and passwords', () => {
       return array;
     };
     expect(generatePassword(fake).slice(0, 3)).toBe('A%A'); // the first draw lies above the last full block of 61
+  });
+});
+
+describe('staff texts printed by the documents', () => {
+  it.each(Object.entries(staffBounds))('%s is bounded', (field, bound) => {
+    const at = 'Ț'.repeat(bound.max);
+    expect(staffLengthMessages({ ...newStaffForm('instructor'), [field]: ` ${at} ` })).toEqual({});
+    expect(staffLengthMessages({ ...newStaffForm('instructor'), [field]: at + 'a' })).toEqual({ [field]: bound.message });
   });
 });

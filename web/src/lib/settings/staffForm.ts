@@ -1,6 +1,7 @@
 // The driving-instructor and theory-teacher dialog's form (one table, two role flags): new
 // rows, the save rules of each page, what a save writes and which rows need attention.
 import { isValidEmail, isValidPhone } from '$lib/helpers/validators';
+import { lengthMessages, type TextBound } from '$lib/helpers/textLength';
 import type { InstructorRow } from '$lib/services/instructors';
 import { expiresWithin, hasExpired } from './expiryAttention';
 
@@ -36,6 +37,25 @@ export const certificateExpiryRequiredMessage = 'Data de expirare a atestatului 
 export const licenceExpiredMessage = 'Permisul este expirat';
 export const professorCertificateMessage = 'Câmpurile certificatului (serie, număr, dată expirare) sunt obligatorii pentru profesori';
 export const invalidEmailMessage = 'Adresa de email nu este validă';
+
+/**
+ * What the documents hold of the printed staff fields (the name is printed as first name, a
+ * blank and last name); the database holds the same bounds.
+ */
+export const staffBounds = {
+  first_name: { max: 40, message: 'Prenumele este prea lung (maximum 40 de caractere)' },
+  last_name: { max: 40, message: 'Numele este prea lung (maximum 40 de caractere)' },
+  license_number: { max: 20, message: 'Numărul permisului este prea lung (maximum 20 de caractere)' },
+  certificate_series: { max: 10, message: 'Seria atestatului este prea lungă (maximum 10 caractere)' },
+  certificate_number: { max: 20, message: 'Numărul atestatului este prea lung (maximum 20 de caractere)' }
+} satisfies Partial<Record<keyof StaffForm, TextBound>>;
+
+export type BoundedStaffField = keyof typeof staffBounds;
+
+/** The printed staff fields longer than the documents hold, each with its message. */
+export function staffLengthMessages(form: StaffForm): Partial<Record<BoundedStaffField, string>> {
+  return lengthMessages(form as Record<BoundedStaffField, string>, staffBounds);
+}
 
 export function newStaffForm(kind: StaffKind): StaffForm {
   const form = Object.fromEntries([...dateColumns, ...textColumns].map((column) => [column, ''])) as unknown as StaffForm;

@@ -2,6 +2,7 @@
 // form writes.
 import { isValidEmail, isValidPhone } from '$lib/helpers/validators';
 import { validateCNP, parseCNP } from '$lib/helpers/cnp';
+import { fitsIn } from '$lib/helpers/textLength';
 import { formatDateRo, isoDateYearsAgo, isoDateYearsFromNow, parseCalendarDate, todayISO } from '$lib/helpers/dates';
 
 export const studentFields = [
@@ -63,7 +64,7 @@ export function startValues(student?: Record<string, unknown> | null, today: str
 type Rule = [test: (value: string, values: StudentValues, today: string) => boolean, message: string];
 
 const present: Rule[0] = (value) => value !== '';
-const atMost = (n: number): Rule[0] => (value) => [...value].length <= n;
+const atMost = (n: number): Rule[0] => (value) => fitsIn(value, n);
 const atLeast = (n: number): Rule[0] => (value) => [...value].length >= n;
 const emptyOr = (test: (value: string) => boolean): Rule[0] => (value) => value === '' || test(value);
 const phoneRule: Rule = [emptyOr((value) => isValidPhone(value)), 'Număr de telefon invalid'];
