@@ -8,7 +8,8 @@
 # 90-character school name, 60-character names with hyphens and Romanian
 # letters, 150-character addresses) and the forms' limits (the student's
 # 100-character names and 500-character address, the school's profile and the
-# staff at the settings forms' bounds, the other fields at theirs).
+# staff at the settings forms' bounds, the school's town at the sign-up form's
+# and its county at the database's, the other fields at theirs).
 #
 # A new document is covered by adding it to the list below.
 # KEEP_PDFS=folder keeps the PDFs there for a look with pdftoppm.
@@ -164,7 +165,7 @@ record = json.load(open(fixture, encoding="utf-8"))
 for field in sys.argv[4:]:
     print(record["student"][field])
 school, instructor, professor = record["school"], record["instructor"], record["professor"]
-printed = {f"school.{k}": school[k] for k in ("name", "address", "phone", "email", "cui", "reg_com",
+printed = {f"school.{k}": school[k] for k in ("name", "address", "city", "county", "phone", "email", "cui", "reg_com",
                                               "authorization_number", "director_name", "manager_name", "secretary_name")}
 printed.update({"school.instructor_name": instructor["name"], "school.instructor_license": instructor["license"],
                 "school.professor_name": professor["name"],
@@ -173,7 +174,7 @@ printed.update({"school.instructor_name": instructor["name"], "school.instructor
 if document.endswith(".html"):
     keys = set(re.findall(r"\{\{(school\.[a-z_]+)\}\}", open(f"{templates}/{document}", encoding="utf-8").read()))
     if document == "chitanta-plata.html":  # the test fills only these, as the web interface does
-        keys &= {"school.name", "school.cui", "school.reg_com", "school.address"}
+        keys &= {"school.name", "school.cui", "school.reg_com", "school.address", "school.city", "school.county"}
 elif document == "generate_criminal_record_consent_pdf":
     keys = set()
 elif document == "generate_exam_request_pdf":  # the school where the courses were taken

@@ -185,13 +185,14 @@ describe('documents rendered in the page', { skip: hasPoppler ? false : 'needs p
   });
 
   // Names and an address at the student form's limits, the school's profile and the staff at
-  // the settings forms' limits: every template keeps its page count and prints the values whole
+  // the settings forms' limits, the school's town at the sign-up form's and its county at the
+  // database's: every template keeps its page count and prints the values whole
   // (wrapped over lines, read back without white space).
   const limits = JSON.parse(readFileSync(fileURLToPath(new URL('../../tests/fixtures/long_values/limits.json', import.meta.url)), 'utf8'));
   const printsAddress = ['contract-scolarizare.html', 'contract-ore-suplimentare.html', 'cerere-sef-serviciu.html', 'fise-scolarizare.html', 'caiet-cursant.html'];
   const { school, instructor, professor } = limits;
   const printedValues = {
-    ...Object.fromEntries(['name', 'address', 'phone', 'email', 'cui', 'reg_com', 'authorization_number', 'director_name', 'manager_name', 'secretary_name']
+    ...Object.fromEntries(['name', 'address', 'city', 'county', 'phone', 'email', 'cui', 'reg_com', 'authorization_number', 'director_name', 'manager_name', 'secretary_name']
       .map((key) => [`school.${key}`, school[key]])),
     'school.instructor_name': instructor.name, 'school.instructor_license': instructor.license, 'school.professor_name': professor.name,
     'school.professor_certificate_series': professor.certificate_series, 'school.professor_certificate_number': professor.certificate_number
@@ -251,7 +252,7 @@ describe('documents rendered in the page', { skip: hasPoppler ? false : 'needs p
     );
     const pdf = readPdf(base64, scratch, 'limits-chitanta-plata.pdf');
     assert.equal(pdf.pages, 1, 'chitanta-plata.html: pages');
-    expectWhole('chitanta-plata.html', pdf, [student.first_name, student.last_name, school.name, school.address, school.cui, school.reg_com, notes]);
+    expectWhole('chitanta-plata.html', pdf, [student.first_name, student.last_name, school.name, school.address, school.city, school.county, school.cui, school.reg_com, notes]);
   });
 
   it('refuses to rebuild from a snapshot whose values carry markup', async () => {

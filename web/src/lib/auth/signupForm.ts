@@ -1,5 +1,7 @@
 // The two steps of the school sign-up form: their fields, rules and what they send.
 import { isValidCUI, isValidEmail, isValidPhone, normalizeCUI, normalizePhone, passwordsMatch, validatePassword } from '$lib/helpers/validators';
+import { fitsIn, type TextBound } from '$lib/helpers/textLength';
+import { profileBounds } from '$lib/settings/profileForm';
 import type { AdminSignup, SchoolSignup } from '$lib/session/authStore';
 
 export interface SignupFields {
@@ -26,18 +28,34 @@ export const emptySignupFields = (): SignupFields => ({
 
 const blank = (text: string) => text.trim() === '';
 
-/** Every failure of step 1, in field order. */
+/** The town is printed on the contracts, the receipt and the logbook's cover; they hold this much of it. */
+export const cityBound: TextBound = { max: 60, message: 'Orașul este prea lung (maximum 60 de caractere)' };
+
+/**
+ * Every failure of step 1, in field order, at most one a field. The texts the school's record
+ * keeps are held to the school profile's bounds (the fiscal code as it is sent, with RO), so
+ * that a school is never created with a value its own profile form or the documents refuse.
+ */
 export function validateSchoolStep(f: SignupFields): string[] {
   const errors: string[] = [];
+  const tooLong = (value: string, bound: TextBound) => !fitsIn(value.trim(), bound.max);
   if (blank(f.schoolName)) errors.push('Numele școlii este obligatoriu');
-  if (!blank(f.cui) && !isValidCUI(f.cui)) errors.push('CUI invalid');
+  else if (tooLong(f.schoolName, profileBounds.name)) errors.push(profileBounds.name.message);
+  if (!blank(f.cui)) {
+    if (!isValidCUI(f.cui)) errors.push('CUI invalid');
+    else if (tooLong(normalizeCUI(f.cui), profileBounds.cui)) errors.push(profileBounds.cui.message);
+  }
+  if (tooLong(f.regCom, profileBounds.reg_com)) errors.push(profileBounds.reg_com.message);
   if (blank(f.address)) errors.push('Adresa este obligatorie');
+  else if (tooLong(f.address, profileBounds.address)) errors.push(profileBounds.address.message);
   if (blank(f.city)) errors.push('Orașul este obligatoriu');
+  else if (tooLong(f.city, cityBound)) errors.push(cityBound.message);
   if (blank(f.county)) errors.push('Județul este obligatoriu');
   if (blank(f.schoolPhone)) errors.push('Telefonul este obligatoriu');
   else if (!isValidPhone(f.schoolPhone)) errors.push('Format telefon invalid (ex: +40...)');
   if (blank(f.schoolEmail)) errors.push('Email-ul este obligatoriu');
   else if (!isValidEmail(f.schoolEmail)) errors.push('Format email invalid');
+  else if (tooLong(f.schoolEmail, profileBounds.email)) errors.push(profileBounds.email.message);
   return errors;
 }
 

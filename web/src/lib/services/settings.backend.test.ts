@@ -37,6 +37,11 @@ describe.skipIf(!backendUrl || !anonKey)('settings data service against the loca
     expect((await settings.updateSchool(own.schoolId, { director_name: director })).director_name).toBe(director);
     const longer = await settings.updateSchool(own.schoolId, { director_name: director + 'a' }).then(() => null, (cause: unknown) => cause);
     expect(toUserMessage(longer, 'fallback')).toMatch(/: Text prea lung$/);
+    const { cityBound } = await import('$lib/auth/signupForm');
+    const city = 'Ț'.repeat(cityBound.max);
+    expect((await settings.updateSchool(own.schoolId, { city })).city).toBe(city);
+    const longerCity = await settings.updateSchool(own.schoolId, { city: city + 'a' }).then(() => null, (cause: unknown) => cause);
+    expect(toUserMessage(longerCity, 'fallback')).toMatch(/Text prea lung$/);
     const staff = { is_instructor: true, is_professor: false, first_name: 'Ț'.repeat(staffBounds.first_name.max), last_name: 'Pop' };
     const instructor = await settings.createInstructor({ school_id: own.schoolId, ...staff });
     expect(instructor.first_name).toBe(staff.first_name);

@@ -91,6 +91,9 @@ describe.skipIf(!backendUrl || !anonKey)('session helpers against the local back
     // The school step fails after the account was made.
     await expect(authStore.signUp({ ...school, name: ' ' }, admin)).rejects.toThrow(/^Eroare la crearea școlii: /);
     await backendClient.auth.signOut({ scope: 'local' });
+    // So does one whose town is longer than the documents hold, refused by the database in Romanian.
+    await expect(authStore.signUp({ ...school, city: 'Ț'.repeat(61) }, admin)).rejects.toThrow(/^Eroare la crearea școlii: Text prea lung$/);
+    await backendClient.auth.signOut({ scope: 'local' });
 
     // Someone else with the address but another password is refused, and signed in nowhere.
     await expect(authStore.signUp(school, { ...admin, password: 'AltaParola9' })).rejects.toMatchObject({ code: 'user_already_exists' });
