@@ -10,7 +10,7 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:?usage: fuzz/campaign.sh <target> [seconds] [jobs]}
 seconds=${2:-3600}
 jobs=${3:-1}
-build_dir=$source_dir/build/checks/fuzz
+build_dir=$source_dir/build/checks
 "$source_dir/fuzz/build.sh" "$build_dir"
 binary=$build_dir/fuzz/fuzz_$target
 corpus=$source_dir/fuzz/corpus/$target

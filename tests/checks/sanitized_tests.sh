@@ -4,6 +4,6 @@
 #   tests/checks/sanitized_tests.sh <test binary>
 set -euo pipefail
 binary=$1
-[[ -x $binary ]] || { echo "no $binary: the sanitize.build step did not build it" >&2; exit 1; }
+[[ -x $binary ]] || { echo "no $binary: the checks.build step did not build it" >&2; exit 1; }
 cd "$(dirname "$binary")"
 exec "$binary" --gtest_brief=1

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end tests of the web interface: Debian's Chromium against the local backend.
+#   tests/integration/web_e2e.sh [node --test arguments] [e2e/<file>.test.mjs...]
 set -euo pipefail
 cd "$SARVELIN_SOURCE_DIR/web"
 
@@ -48,4 +49,9 @@ rm -f "$serve_log"
 trap 'kill "$server" 2>/dev/null || true' EXIT
 export WEB_BASE_URL="$web_url"
 
-node --experimental-websocket --test --test-concurrency=1 "$@" e2e/
+# The arguments go to node --test; without a test file among them the whole suite runs (ctest
+# runs it as two parts, each naming its files).
+files=0
+for arg in "$@"; do [[ $arg == *.test.mjs ]] && files=$((files + 1)); done
+((files > 0)) || set -- "$@" e2e/
+node --experimental-websocket --test --test-concurrency=1 "$@"
