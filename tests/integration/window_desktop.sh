@@ -266,7 +266,7 @@ right_clicks_show_only_what_works() {
 }
 
 rm -f "$geometry_file"
-app_log=app-sign-in
+app_log='app-sign-in'
 start_app "$app_log"
 win=$(window_id) || fail "the window did not open"
 sign_in_form_shown || fail "the sign-in form was not shown"
