@@ -6,7 +6,9 @@
 # - the first window fits small screens (1366 x 768, 1024 x 700), a moved and resized window
 #   comes back so after a restart, a stored size larger than the screen is capped and a damaged
 #   geometry file is ignored;
-# - the registered desktop entry names an installed icon and the window's class.
+# - the registered desktop entry names an installed icon and the window's class;
+# - a right click shows the engine's menu only where it holds what works here: on a field and on
+#   selected text, never on a link or on the page's plain text.
 set -euo pipefail
 src=${SARVELIN_SOURCE_DIR:?}
 build=${SARVELIN_BUILD_DIR:?}
@@ -23,7 +25,8 @@ cleanup() {
 }
 trap cleanup EXIT
 export HOME=$scratch XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
-export SARVELIN_EXTRA_CA_FILE=$BACKEND_CA SARVELIN_WEB_CONSOLE=1
+# (SARVELIN_LOG=info: the shell logs every right click's menu, which the test reads)
+export SARVELIN_EXTRA_CA_FILE=$BACKEND_CA SARVELIN_WEB_CONSOLE=1 SARVELIN_LOG=info
 app_data=$XDG_DATA_HOME/ro.sarvelin.desktop
 geometry_file=$app_data/window.json
 win=""
@@ -212,10 +215,62 @@ read -r student_id student_name < <(sql "SELECT s.id, s.first_name || ' ' || s.l
   WHERE lower(u.email) = lower('$DEMO_LOGIN') AND u.deleted_at IS NULL ORDER BY s.created_at, s.id LIMIT 1" | tr '|' ' ')
 [[ -n $student_id ]] || fail "the demo school has no student"
 
+# --- The web engine's own menu on a right click, read from the shell's log of each one:
+# "context menu on KIND: offered ACTIONS; shown ACTIONS" (KIND: editable, link, selection,
+# document, ...), and "context menu closed" once a shown menu goes. ---
+# log_count PATTERN: how many lines of the running application's log match PATTERN.
+log_count() { grep -c -- "$1" "$scratch/$app_log.log" 2>/dev/null || true; }
+more_than() { (($(log_count "$1") > $2)); }
+
+# right_click X Y: right-clicks (X, Y) of window $win and prints the shell's record of that click,
+# "KIND: offered ACTIONS; shown ACTIONS". A menu that was shown is closed with Escape, pressed
+# again while the menu stays (a key that came before the menu took the keyboard went to the
+# page), and its closing awaited.
+right_click() {
+  local before closed deadline line
+  before=$(log_count '\] context menu on ')
+  closed=$(log_count '\] context menu closed$')
+  xdotool mousemove --window "$win" "$1" "$2" click 3
+  eventually more_than '\] context menu on ' "$before" || { echo "no record of a right click at ($1, $2)"; return 1; }
+  line=$(grep -- '\] context menu on ' "$scratch/$app_log.log" | sed -n "$((before + 1))p")
+  line=${line#*context menu on }
+  if [[ $line != *"; shown nothing" ]]; then
+    deadline=$((SECONDS + 60))
+    until more_than '\] context menu closed$' "$closed"; do
+      ((SECONDS < deadline)) || { echo "the menu shown at ($1, $2) did not close"; return 1; }
+      xdotool key Escape
+      for _ in $(seq 1 20); do more_than '\] context menu closed$' "$closed" && break; sleep 0.1; done
+    done
+  fi
+  echo "$line"
+}
+
+# menu_at X Y KIND SHOWN: a right click at (X, Y) lands on KIND and shows SHOWN (or "nothing").
+menu_at() {
+  local got
+  got=$(right_click "$1" "$2") || fail "$got"
+  [[ ${got%%:*} == "$3" ]] || fail "the right click at ($1, $2) landed on ${got%%:*}, not on $3 (the page's layout moved?)"
+  [[ ${got##*; shown } == "$4" ]] || fail "a right click on $3 showed ${got##*; shown }, not $4 ($got)"
+  echo "right click on $3: shows $4"
+}
+
+# On the sign-in form (1280 x 772 window): the e-mail field, the sign-up link, the title's plain
+# text (the page's selection cleared first by a click on it), and then all the page selected.
+right_clicks_show_only_what_works() {
+  menu_at 640 380 editable 'cut,copy,paste,select-all'
+  menu_at 697 576 link nothing
+  xdotool mousemove --window "$win" 640 281 click 1
+  menu_at 640 281 document nothing
+  xdotool key ctrl+a
+  menu_at 640 281 selection copy
+}
+
 rm -f "$geometry_file"
-start_app app-sign-in
+app_log='app-sign-in'
+start_app "$app_log"
 win=$(window_id) || fail "the window did not open"
 sign_in_form_shown || fail "the sign-in form was not shown"
+right_clicks_show_only_what_works
 type_sign_in "$DEMO_LOGIN" "$DEMO_PASSWORD" || fail "the sign-in did not take"
 # (the session's key "sarvelin-auth" in the engine's storage files, as UTF-8 or UTF-16)
 session_stored() { grep -rqaP 's\x00?a\x00?r\x00?v\x00?e\x00?l\x00?i\x00?n\x00?-\x00?a\x00?u\x00?t\x00?h' "$app_data" 2>/dev/null; }
