@@ -71,13 +71,16 @@ page_text() {
 }
 
 # wait_for_text PATTERN [SECONDS]: until the page shows a line matching PATTERN (grep -E), up to
-# SECONDS (90).
+# SECONDS (90). When it does not, prints what the page showed last.
 wait_for_text() {
-  local deadline=$((SECONDS + ${2:-90}))
+  local deadline=$((SECONDS + ${2:-90})) text=""
   while ((SECONDS < deadline)); do
-    page_text | grep -qE "$1" && return 0
+    text=$(page_text)
+    grep -qE "$1" <<<"$text" && return 0
     sleep 0.5
   done
+  echo "no line matching $1 within ${2:-90} s; the page showed last:"
+  sed 's/^/    /' <<<"${text:-(nothing was copied)}"
   return 1
 }
 
