@@ -141,13 +141,14 @@ PY
 # and reads the field back (select all, copy); types it again while what arrived differs, three
 # times at most.
 type_visible_field() {
-  local x=$1 y=$2 text=$3 attempt
+  local x=$1 y=$2 text=$3 attempt held
   for attempt in 1 2 3; do
     xdotool mousemove --window "$win" "$x" "$y" click 1
     xdotool key ctrl+a BackSpace
     xdotool type --delay 20 "$text"
-    [[ $(copied ctrl+a ctrl+c) == "$text" ]] && return 0
-    echo "attempt $attempt: the field at ($x, $y) did not hold what was typed"
+    held=$(copied ctrl+a ctrl+c)
+    [[ $held == "$text" ]] && return 0
+    echo "attempt $attempt: the field at ($x, $y) held \"$held\", not what was typed"
   done
   return 1
 }
@@ -157,11 +158,12 @@ type_visible_field() {
 # the password is checked by its effect: the menu of the signed-in pages shows. While the form
 # still stands idle (its button reads "Autentificare", not "Se autentifică...") 15 s after the
 # sign-in was sent, the keys did not all arrive: both fields are typed again, three times at most.
+# The password field is emptied first, so that what an earlier attempt left there is not kept.
 type_sign_in() {
   local attempt deadline retype_at text
   for attempt in 1 2 3; do
     type_visible_field 640 380 "$1" || return 1
-    xdotool key Tab
+    xdotool key Tab ctrl+a BackSpace
     xdotool type --delay 20 "$2"
     xdotool key Return
     deadline=$((SECONDS + 90)) retype_at=$((SECONDS + 15))
