@@ -28,6 +28,11 @@ own_display() {
   # After a stop, the script's own clean-up runs before the display goes.
   wait "$script" 2>/dev/null || true
   trap - TERM INT
+  if ! kill -0 "$server" 2>/dev/null; then
+    echo "the display server ended before the test did; it said:"
+    sed 's/^/    /' "$dir/xvfb.log"
+    ((status != 0)) || status=1
+  fi
   kill "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true
   rm -rf "$dir"
