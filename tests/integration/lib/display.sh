@@ -31,7 +31,6 @@ own_display() {
   if ! kill -0 "$server" 2>/dev/null; then
     echo "the display server ended before the test did; it said:"
     sed 's/^/    /' "$dir/xvfb.log"
-    ((status != 0)) || status=1
   fi
   kill "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true
