@@ -158,12 +158,14 @@ type_visible_field() {
 # the password is checked by its effect: the menu of the signed-in pages shows. While the form
 # still stands idle (its button reads "Autentificare", not "Se autentifică...") 15 s after the
 # sign-in was sent, the keys did not all arrive: both fields are typed again, three times at most.
-# The password field is emptied first, so that what an earlier attempt left there is not kept.
+# On a second attempt the password field is emptied first (key by key: a select-all in it was
+# seen to leave the form unable to submit), so that what the earlier attempt left is not kept.
 type_sign_in() {
   local attempt deadline retype_at text
   for attempt in 1 2 3; do
     type_visible_field 640 380 "$1" || return 1
-    xdotool key Tab ctrl+a BackSpace
+    xdotool key Tab
+    ((attempt == 1)) || xdotool key --repeat $((2 * ${#2} + 8)) --delay 20 BackSpace
     xdotool type --delay 20 "$2"
     xdotool key Return
     deadline=$((SECONDS + 90)) retype_at=$((SECONDS + 15))
