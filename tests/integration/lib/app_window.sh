@@ -158,8 +158,8 @@ type_visible_field() {
 # the password is checked by its effect: the menu of the signed-in pages shows. While the form
 # still stands idle (its button reads "Autentificare", not "Se autentifică...") 15 s after the
 # sign-in was sent, the keys did not all arrive: both fields are typed again, three times at most.
-# On a second attempt the password field is emptied first (key by key: a select-all in it was
-# seen to leave the form unable to submit), so that what the earlier attempt left is not kept.
+# On a later attempt the password field is emptied first, key by key, so that what an earlier
+# attempt left there is not sent with the password.
 type_sign_in() {
   local attempt deadline retype_at text
   for attempt in 1 2 3; do
