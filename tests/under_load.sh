@@ -22,7 +22,9 @@ for name in "$@"; do
   [[ -f $src/tests/integration/$name.sh ]] || { echo "no test tests/integration/$name.sh" >&2; exit 2; }
 done
 
-# The burner: 2 x cores busy loops, each ending by itself after an hour at most, all ended here.
+# The burner: 2 x cores busy loops, all ended here. Each also ends by itself soon after this
+# script has gone (even when it was killed outright), and never sooner: a series of long runs
+# may take more than an hour, and all of it is under load.
 burners=()
 current=""
 stop() {
@@ -32,7 +34,8 @@ stop() {
 }
 trap stop EXIT
 for _ in $(seq 1 $((2 * $(nproc)))); do
-  timeout 3600 sh -c 'while :; do :; done' &
+  sh -c 'while kill -0 "$1" 2>/dev/null; do i=0; while [ $i -lt 100000 ]; do i=$((i + 1)); done; done' \
+    burner "$$" &
   burners+=($!)
 done
 

@@ -28,17 +28,29 @@ export PATH=$scratch/bin:$PATH
 log=$scratch/window.log
 fail() { echo "FAIL: $*"; cat "$log"; exit 1; }
 
-# The value of the RESULT line for key, once the page has printed it (the page makes three PDFs
-# first: up to 180 s, for a busy machine).
+# The value of the RESULT line for key (read once the page has finished).
 result() {
-  local deadline=$((SECONDS + 180))
-  while ((SECONDS < deadline)); do
-    local line
-    line=$(grep -o "RESULT \[\"$1\",.*\]" "$log" 2>/dev/null | tail -1 || true)
-    if [[ -n $line ]]; then line=${line#RESULT \[\"$1\",}; echo "${line%]}"; return 0; fi
+  local line
+  line=$(grep -o "RESULT \[\"$1\",.*\]" "$log" 2>/dev/null | tail -1 || true)
+  [[ -n $line ]] || return 1
+  line=${line#RESULT \[\"$1\",}
+  echo "${line%]}"
+}
+# Until the page has printed its last line, "done". It makes three PDFs first, and on a busy
+# machine each step may take minutes: the wait lasts while the page goes on answering, up to
+# 180 s after its latest answer, and ends at once when the window has gone.
+page_finished() {
+  local answers seen=-1 deadline
+  until grep -q 'RESULT \["done",' "$log" 2>/dev/null; do
+    if ! kill -0 "$window" 2>/dev/null; then
+      grep -q 'RESULT \["done",' "$log" && break
+      fail "the window ended before the page finished"
+    fi
+    answers=$(grep -c 'RESULT \[' "$log" 2>/dev/null || true)
+    if ((answers != seen)); then seen=$answers deadline=$((SECONDS + 180)); fi
+    ((SECONDS < deadline)) || fail "the page did not finish: no new answer for 180 s after $answers"
     sleep 0.2
   done
-  return 1
 }
 # The "ok" text of a step's answer, or a failure with its error.
 ok_text() {
@@ -49,7 +61,8 @@ ok_text() {
 }
 
 "$app" > "$log" 2>&1 &
-result done >/dev/null || fail "the page did not finish"
+window=$!
+page_finished
 
 # The image cache ran first: its folder for the school exists.
 ok_text images >/dev/null

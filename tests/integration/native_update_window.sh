@@ -21,7 +21,7 @@ fail() {
   echo "FAIL: $*"
   echo "== page text"; page_text || true
   echo "== feed requests"; cat "$feed/requests.log" 2>/dev/null || true
-  echo "== application"; cat "$scratch/app.log"
+  echo "== application"; cat "$scratch/app.log" 2>/dev/null || echo "(not started)"
   exit 1
 }
 
@@ -42,11 +42,17 @@ echo "99.0.0" > "$scratch/bundle/sarvelin/VERSION"
 tar czf "$feed/current/sarvelin.tar.gz" -C "$scratch/bundle" sarvelin
 quiet minisign -S -s "$scratch/release.key" -m "$feed/current/sarvelin.tar.gz" -x "$scratch/bundle.minisig" -t "sarvelin test release"
 
-python3 "$src/tests/native/updater/update_feed.py" "$feed" "$scratch/feed.crt" "$scratch/feed.key" > "$scratch/port" &
-deadline=$((SECONDS + 30))
-while [[ ! -s $scratch/port ]] && ((SECONDS < deadline)); do sleep 0.1; done
+python3 "$src/tests/native/updater/update_feed.py" "$feed" "$scratch/feed.crt" "$scratch/feed.key" \
+  > "$scratch/port" 2> "$scratch/feed.log" &
+feed_server=$!
+# The feed names its port once it listens; a busy machine may take a while to start Python.
+deadline=$((SECONDS + 90))
+until [[ -s $scratch/port ]]; do
+  kill -0 "$feed_server" 2>/dev/null || { cat "$scratch/feed.log"; fail "the feed ended before it listened"; }
+  ((SECONDS < deadline)) || { cat "$scratch/feed.log"; fail "the feed did not listen within 90 s"; }
+  sleep 0.1
+done
 port=$(head -1 "$scratch/port")
-[[ -n $port ]] || fail "the feed did not start"
 
 # publish VERSION: the feed names VERSION, with the signed bundle for this platform.
 publish() {

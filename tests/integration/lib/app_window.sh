@@ -71,13 +71,16 @@ page_text() {
 }
 
 # wait_for_text PATTERN [SECONDS]: until the page shows a line matching PATTERN (grep -E), up to
-# SECONDS (90).
+# SECONDS (90). When it does not, prints what the page showed last.
 wait_for_text() {
-  local deadline=$((SECONDS + ${2:-90}))
+  local deadline=$((SECONDS + ${2:-90})) text=""
   while ((SECONDS < deadline)); do
-    page_text | grep -qE "$1" && return 0
+    text=$(page_text)
+    grep -qE "$1" <<<"$text" && return 0
     sleep 0.5
   done
+  echo "no line matching $1 within ${2:-90} s; the page showed last:"
+  sed 's/^/    /' <<<"${text:-(nothing was copied)}"
   return 1
 }
 
@@ -138,13 +141,14 @@ PY
 # and reads the field back (select all, copy); types it again while what arrived differs, three
 # times at most.
 type_visible_field() {
-  local x=$1 y=$2 text=$3 attempt
+  local x=$1 y=$2 text=$3 attempt held
   for attempt in 1 2 3; do
     xdotool mousemove --window "$win" "$x" "$y" click 1
     xdotool key ctrl+a BackSpace
     xdotool type --delay 20 "$text"
-    [[ $(copied ctrl+a ctrl+c) == "$text" ]] && return 0
-    echo "attempt $attempt: the field at ($x, $y) did not hold what was typed"
+    held=$(copied ctrl+a ctrl+c)
+    [[ $held == "$text" ]] && return 0
+    echo "attempt $attempt: the field at ($x, $y) held \"$held\", not what was typed"
   done
   return 1
 }
@@ -154,11 +158,14 @@ type_visible_field() {
 # the password is checked by its effect: the menu of the signed-in pages shows. While the form
 # still stands idle (its button reads "Autentificare", not "Se autentifică...") 15 s after the
 # sign-in was sent, the keys did not all arrive: both fields are typed again, three times at most.
+# On a later attempt the password field is emptied first, key by key, so that what an earlier
+# attempt left there is not sent with the password.
 type_sign_in() {
   local attempt deadline retype_at text
   for attempt in 1 2 3; do
     type_visible_field 640 380 "$1" || return 1
     xdotool key Tab
+    ((attempt == 1)) || xdotool key --repeat $((2 * ${#2} + 8)) --delay 20 BackSpace
     xdotool type --delay 20 "$2"
     xdotool key Return
     deadline=$((SECONDS + 90)) retype_at=$((SECONDS + 15))

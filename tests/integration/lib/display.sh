@@ -6,8 +6,10 @@
 # itself (-displayfd), so tests started side by side never race for the same one.
 own_display() {
   [[ -n ${DISPLAY:-} ]] && return 0
-  local dir server status=0
+  local dir server="" status=0
   dir=$(mktemp -d)
+  # A stop while the server starts ends it too (a busy machine may take seconds to start it).
+  trap 'kill "$server" 2>/dev/null; rm -rf "$dir"; exit 143' TERM INT
   Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
   server=$!
   # The server writes its number once it accepts clients.
@@ -26,6 +28,10 @@ own_display() {
   # After a stop, the script's own clean-up runs before the display goes.
   wait "$script" 2>/dev/null || true
   trap - TERM INT
+  if ! kill -0 "$server" 2>/dev/null; then
+    echo "the display server ended before the test did; it said:"
+    sed 's/^/    /' "$dir/xvfb.log"
+  fi
   kill "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true
   rm -rf "$dir"
