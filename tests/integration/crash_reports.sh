@@ -7,7 +7,7 @@ build=${SARVELIN_BUILD_DIR:?}
 source "$(dirname "$0")/lib/display.sh"
 own_display "$@"
 scratch=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT
+trap 'end_jobs_and_remove "$scratch"' EXIT
 export HOME=$scratch XDG_CACHE_HOME=$scratch/cache
 touch "$scratch/not-a-folder"
 

@@ -16,7 +16,7 @@ source "$(dirname "$0")/lib/display.sh"
 own_display "$@"
 
 scratch=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT
+trap 'end_jobs_and_remove "$scratch"' EXIT
 export HOME=$scratch XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
 export SARVELIN_WEB_CONSOLE=1
 mkdir -p "$HOME/Downloads"

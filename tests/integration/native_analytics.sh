@@ -11,7 +11,7 @@ source "$src/tests/integration/lib/app_window.sh"
 demo_backend_under_xvfb "$@"
 
 scratch=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT
+trap 'end_jobs_and_remove "$scratch"' EXIT
 export HOME=$scratch XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
 export SARVELIN_EXTRA_CA_FILE=$BACKEND_CA
 # The page's console goes to the application's log, which a failure prints.
@@ -30,7 +30,7 @@ school=$(sql "SELECT school_id FROM public.users WHERE lower(email) = lower('$DE
 [[ -n $school ]] || fail "the demo school was not found"
 school_hash=$(printf '%s' "$school" | sha256sum | cut -d' ' -f1)
 consent_before=$(sql "SELECT analytics_enabled FROM public.school_analytics_consent WHERE school_id = '$school'")
-trap 'sql "UPDATE public.school_analytics_consent SET analytics_enabled = '"'${consent_before:-f}'"'::boolean WHERE school_id = '"'$school'"'" >/dev/null || true; kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT
+trap 'sql "UPDATE public.school_analytics_consent SET analytics_enabled = '"'${consent_before:-f}'"'::boolean WHERE school_id = '"'$school'"'" >/dev/null || true; end_jobs_and_remove "$scratch"' EXIT
 sql "INSERT INTO public.school_analytics_consent (school_id, analytics_enabled, last_consent_date) VALUES ('$school', true, now())
      ON CONFLICT (school_id) DO UPDATE SET analytics_enabled = true" >/dev/null
 last_id=$(sql "SELECT coalesce(max(id), 0) FROM analytics.events")

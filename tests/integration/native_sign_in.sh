@@ -11,7 +11,7 @@ demo_backend_under_xvfb "$@"
 log=$src/backend/data/gateway.log
 
 scratch=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT
+trap 'end_jobs_and_remove "$scratch"' EXIT
 export HOME=$scratch XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
 export SARVELIN_EXTRA_CA_FILE=$BACKEND_CA
 # The page's console goes to the application's log, which a failure prints.

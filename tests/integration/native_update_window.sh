@@ -14,7 +14,7 @@ demo_backend_under_xvfb "$@"
 scratch=$(mktemp -d)
 win=""
 # The application and the feed end before their folders are removed.
-trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$scratch"' EXIT
+trap 'end_jobs_and_remove "$scratch"' EXIT
 export HOME=$scratch/home XDG_DATA_HOME=$scratch/home/data XDG_CONFIG_HOME=$scratch/home/config XDG_CACHE_HOME=$scratch/home/cache
 mkdir -p "$HOME"
 fail() {

@@ -16,7 +16,7 @@ own_display "$@"
 source "$here/lib/app_window.sh"
 
 scratch=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT
+trap 'end_jobs_and_remove "$scratch"' EXIT
 export HOME=$scratch/home XDG_DATA_HOME=$scratch/home/.local/share XDG_CONFIG_HOME=$scratch/home/.config
 export XDG_CACHE_HOME=$scratch/home/.cache SARVELIN_WEB_CONSOLE=1
 app=$build/tests/sarvelin-confinement-window-test

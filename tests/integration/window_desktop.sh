@@ -17,13 +17,7 @@ source "$src/tests/integration/lib/app_window.sh"
 demo_backend_under_xvfb "$@"
 
 scratch=$(mktemp -d)
-cleanup() {
-  local job
-  for job in $(jobs -p); do kill "$job" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+trap 'end_jobs_and_remove "$scratch"' EXIT
 export HOME=$scratch XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
 # (SARVELIN_LOG=info: the shell logs every right click's menu, which the test reads)
 export SARVELIN_EXTRA_CA_FILE=$BACKEND_CA SARVELIN_WEB_CONSOLE=1 SARVELIN_LOG=info

@@ -37,3 +37,27 @@ own_display() {
   rm -rf "$dir"
   exit "$status"
 }
+
+# end_jobs_and_remove DIR: ends the script's background jobs (the application, its feeds) and
+# removes its scratch folder. The application's web and network processes may still write into
+# the folder while they exit, so the jobs are awaited and the removal is repeated until it holds,
+# each up to a bound; a folder that still cannot be removed is left, never failing the test.
+end_jobs_and_remove() {
+  local dir=$1 deadline pids
+  pids=$(jobs -p)
+  if [[ -n $pids ]]; then
+    # shellcheck disable=SC2086
+    kill $pids 2>/dev/null || true
+    deadline=$((SECONDS + 30))
+    # shellcheck disable=SC2086
+    while kill -0 $pids 2>/dev/null && ((SECONDS < deadline)); do sleep 0.1; done
+    # shellcheck disable=SC2086
+    kill -KILL $pids 2>/dev/null || true
+  fi
+  deadline=$((SECONDS + 30))
+  until rm -rf "$dir" 2>/dev/null; do
+    ((SECONDS < deadline)) || break
+    sleep 0.2
+  done
+  return 0
+}
