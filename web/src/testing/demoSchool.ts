@@ -13,3 +13,26 @@ export async function signInToDemoSchool(): Promise<string> {
   if (error) throw error;
   return (data as { school_id: string }).school_id;
 }
+
+/**
+ * The browser suite may be changing the demo school while a test compares a procedure's answer
+ * with the pages' former reading of every row. The pair counts only when that reading came out
+ * the same just before and just after the answer, so nothing changed in between; otherwise the
+ * comparison runs again, up to a bound, and the last pair is answered whatever it holds.
+ */
+export async function answeredWhileUnchanged<T>(
+  answer: () => Promise<T>,
+  former: () => Promise<T>,
+  attempts = 10
+): Promise<{ answered: T; expected: T }> {
+  const { isDeepStrictEqual } = await import('node:util');
+  let pair: { answered: T; expected: T } | null = null;
+  for (let attempt = 0; attempt < attempts; attempt += 1) {
+    const before = await former();
+    const answered = await answer();
+    const after = await former();
+    pair = { answered, expected: after };
+    if (isDeepStrictEqual(before, after)) break;
+  }
+  return pair!;
+}

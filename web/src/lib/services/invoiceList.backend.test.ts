@@ -3,7 +3,7 @@
 // instalments and payments answered, and another school never sees the demo's rows.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { backendUrl, anonKey, registerSignedInSchool } from '../../testing/signedInSchool';
-import { signInToDemoSchool } from '../../testing/demoSchool';
+import { answeredWhileUnchanged, signInToDemoSchool } from '../../testing/demoSchool';
 
 interface Sources {
   invoices: Array<{ id: string; total_price: number; student: unknown }>;
@@ -49,24 +49,29 @@ describe.skipIf(!backendUrl || !anonKey)('invoice list figures against the local
     const { todayISO, addDaysISO } = await import('$lib/helpers/dates');
     const kinds: string[] = [];
     for (const today of [todayISO(), addDaysISO(todayISO(), 40)]) {
-      const expected = await joinedInThePage(today);
-      const rows = await fetchInvoiceList(schoolId, today);
-      const answered = new Map(
-        rows.map((row) => [
-          row.id,
-          {
-            student: row.student,
-            computed_status: row.computed_status,
-            payment_methods: [...row.payment_methods].sort()
-          }
-        ])
+      const { fetchAllInvoices } = await import('./payments');
+      let rows: Awaited<ReturnType<typeof fetchInvoiceList>> = [];
+      const { answered, expected } = await answeredWhileUnchanged(
+        async () => {
+          rows = await fetchInvoiceList(schoolId, today);
+          return {
+            figures: new Map(
+              rows.map((row) => [
+                row.id,
+                { student: row.student, computed_status: row.computed_status, payment_methods: [...row.payment_methods].sort() }
+              ])
+            ),
+            order: rows.map((row) => row.id)
+          };
+        },
+        async () => {
+          // Newest created first, as the invoices themselves sort.
+          const created = await fetchAllInvoices<{ id: string; created_at: string }>(schoolId, 'id, created_at');
+          created.sort((a, b) => (a.created_at === b.created_at ? (a.id < b.id ? -1 : 1) : a.created_at < b.created_at ? 1 : -1));
+          return { figures: await joinedInThePage(today), order: created.map((row) => row.id) };
+        }
       );
       expect(answered).toEqual(expected);
-      // Newest created first, as the invoices themselves sort.
-      const { fetchAllInvoices } = await import('./payments');
-      const created = await fetchAllInvoices<{ id: string; created_at: string }>(schoolId, 'id, created_at');
-      created.sort((a, b) => (a.created_at === b.created_at ? (a.id < b.id ? -1 : 1) : a.created_at < b.created_at ? 1 : -1));
-      expect(rows.map((row) => row.id)).toEqual(created.map((row) => row.id));
       kinds.push(...rows.map((row) => row.computed_status));
       expect(rows.some((row) => row.payment_methods.length > 0)).toBe(true);
     }

@@ -5,7 +5,7 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { toBani } from '$lib/helpers/money';
 import { backendUrl, anonKey, registerSignedInSchool } from '../../testing/signedInSchool';
-import { signInToDemoSchool } from '../../testing/demoSchool';
+import { answeredWhileUnchanged, signInToDemoSchool } from '../../testing/demoSchool';
 
 type Row = Record<string, unknown>;
 
@@ -96,15 +96,29 @@ describe.skipIf(!backendUrl || !anonKey)('report figures against the local backe
     ];
     for (const [from, to] of periods) {
       const period = { from, to };
-      const former = await formerOverview(from, to);
-      expect(await reports.getDashboardStats(schoolId, period)).toEqual(former.stats);
-      expect((await reports.getMonthlyEnrollments(schoolId, 6, period)).map((p) => p.value)).toEqual(former.enrolments);
-      expect((await reports.getMonthlyRevenue(schoolId, 12, period)).map((p) => p.value)).toEqual(former.revenue);
+      const { answered, expected } = await answeredWhileUnchanged(
+        async () => ({
+          stats: await reports.getDashboardStats(schoolId, period),
+          enrolments: (await reports.getMonthlyEnrollments(schoolId, 6, period)).map((p) => p.value),
+          revenue: (await reports.getMonthlyRevenue(schoolId, 12, period)).map((p) => p.value)
+        }),
+        async () => {
+          const { stats, enrolments, revenue } = await formerOverview(from, to);
+          return { stats, enrolments, revenue };
+        }
+      );
+      expect(answered).toEqual(expected);
     }
-    const all = await formerOverview(null, null);
-    expect(all.stats.revenueInPeriod).toBeGreaterThan(0);
+    const { answered, expected: all } = await answeredWhileUnchanged(
+      async () => ({ byCategory: await reports.getEnrollmentsByCategory(schoolId) }),
+      async () => {
+        const { stats, revenue, byCategory } = await formerOverview(null, null);
+        return { byCategory, revenueInPeriod: stats.revenueInPeriod, revenue };
+      }
+    );
+    expect(answered.byCategory).toEqual(all.byCategory);
+    expect(all.revenueInPeriod).toBeGreaterThan(0);
     expect(all.revenue.some((value) => value > 0)).toBe(true);
-    expect(await reports.getEnrollmentsByCategory(schoolId)).toEqual(all.byCategory);
     expect(all.byCategory.length).toBeGreaterThan(1);
   }, 120_000);
 
@@ -165,13 +179,16 @@ describe.skipIf(!backendUrl || !anonKey)('report figures against the local backe
     ];
     let rows = 0;
     for (const filters of cases) {
-      const answered = await getStudentProgressReport(schoolId, {
-        dateFrom: filters.from, dateTo: filters.to, status: filters.status, category: filters.category, search: filters.search
-      });
       // Progress compared to the last ulp is not what the page shows: the whole percent is.
       const shown = (list: ReadonlyArray<{ theoryProgress: unknown; practicalProgress: unknown }>) =>
         list.map((row) => ({ ...row, theoryProgress: Math.round(Number(row.theoryProgress) * 1e6), practicalProgress: Math.round(Number(row.practicalProgress) * 1e6) }));
-      expect(shown(answered)).toEqual(shown(await formerStudents(filters)));
+      const { answered, expected } = await answeredWhileUnchanged(
+        async () => shown(await getStudentProgressReport(schoolId, {
+          dateFrom: filters.from, dateTo: filters.to, status: filters.status, category: filters.category, search: filters.search
+        })),
+        async () => shown(await formerStudents(filters))
+      );
+      expect(answered).toEqual(expected);
       rows += answered.length;
     }
     expect(rows).toBeGreaterThan(0);
@@ -180,90 +197,115 @@ describe.skipIf(!backendUrl || !anonKey)('report figures against the local backe
   it('answers the financial report as the page added it up, for several periods', async () => {
     const reports = await import('./reports');
     const { addDaysISO } = await import('$lib/helpers/dates');
-    const invoices = await read('student_invoices', 'id, invoice_date, total_price, enrollment:student_enrollments(category_id, category:categories(code, name))');
-    const payments = await read('payments', 'id, amount, payment_date, payment_method', (q) => q.is('voided_at', null));
-    const installments = await read(
-      'payment_schedule',
-      'id, amount, paid_amount, due_date, status, invoice:student_invoices!inner(student:students!inner(first_name, last_name))',
-      (q) => q.in('status', ['pending', 'overdue']).is('invoice.deleted_at', null)
-    );
-    for (const [from, to] of [[null, null], [`${today.slice(0, 7)}-01`, today], [addDaysISO(today, -400), addDaysISO(today, -60)]]) {
-      // Per category in the order first met, most first; the labels name a repeated code.
-      const groups = new Map<string, { id: string; code: string; name: string; bani: number }>();
-      for (const invoice of invoices.filter((i) => within(i.invoice_date, from, to))) {
-        const enrolment = invoice.enrollment as { category_id: string; category: { code: string; name: string } | null } | null;
-        const key = enrolment?.category ? enrolment.category_id : 'unknown';
-        const group = groups.get(key) ?? (key === 'unknown'
-          ? { id: key, code: 'N/A', name: 'Necategorizat', bani: 0 }
-          : { id: key, code: enrolment!.category!.code, name: enrolment!.category!.name || enrolment!.category!.code, bani: 0 });
-        group.bani += toBani(Number(invoice.total_price));
-        groups.set(key, group);
-      }
-      const byCategory = [...groups.values()].map((g) => ({
-        id: g.id, code: g.code, name: g.name, revenue: g.bani / 100,
-        label: [...groups.values()].some((o) => o !== g && o.code === g.code) && g.name !== g.code ? `${g.code} (${g.name})` : g.code
-      })).sort((a, b) => b.revenue - a.revenue);
-      expect(await reports.getRevenueByCategory(schoolId, { from, to })).toEqual(byCategory);
-
-      const methods = new Map<string, number>();
-      const kept = payments.filter((p) => within(p.payment_date, from, to));
-      for (const p of kept) methods.set(String(p.payment_method), (methods.get(String(p.payment_method)) ?? 0) + toBani(Number(p.amount)));
-      expect(await reports.getPeriodPayments(schoolId, { from, to })).toEqual({
-        total: bani(kept, 'amount') / 100,
-        byMethod: [...methods].map(([method, total]) => ({ method, amount: total / 100 }))
-      });
-    }
-    const open = installments
-      .filter((row) => toBani(Number(row.paid_amount ?? 0)) < toBani(Number(row.amount)))
-      .sort((a, b) => String(a.due_date).localeCompare(String(b.due_date)))
-      .map((row) => {
-        const student = (row.invoice as { student: { first_name: string; last_name: string } }).student;
+    const periods = [[null, null], [`${today.slice(0, 7)}-01`, today], [addDaysISO(today, -400), addDaysISO(today, -60)]];
+    const former = async () => {
+      const invoices = await read('student_invoices', 'id, invoice_date, total_price, enrollment:student_enrollments(category_id, category:categories(code, name))');
+      const payments = await read('payments', 'id, amount, payment_date, payment_method', (q) => q.is('voided_at', null));
+      const installments = await read(
+        'payment_schedule',
+        'id, amount, paid_amount, due_date, status, invoice:student_invoices!inner(student:students!inner(first_name, last_name))',
+        (q) => q.in('status', ['pending', 'overdue']).is('invoice.deleted_at', null)
+      );
+      const byPeriod = periods.map(([from, to]) => {
+        // Per category in the order first met, most first; the labels name a repeated code.
+        const groups = new Map<string, { id: string; code: string; name: string; bani: number }>();
+        for (const invoice of invoices.filter((i) => within(i.invoice_date, from, to))) {
+          const enrolment = invoice.enrollment as { category_id: string; category: { code: string; name: string } | null } | null;
+          const key = enrolment?.category ? enrolment.category_id : 'unknown';
+          const group = groups.get(key) ?? (key === 'unknown'
+            ? { id: key, code: 'N/A', name: 'Necategorizat', bani: 0 }
+            : { id: key, code: enrolment!.category!.code, name: enrolment!.category!.name || enrolment!.category!.code, bani: 0 });
+          group.bani += toBani(Number(invoice.total_price));
+          groups.set(key, group);
+        }
+        const byCategory = [...groups.values()].map((g) => ({
+          id: g.id, code: g.code, name: g.name, revenue: g.bani / 100,
+          label: [...groups.values()].some((o) => o !== g && o.code === g.code) && g.name !== g.code ? `${g.code} (${g.name})` : g.code
+        })).sort((a, b) => b.revenue - a.revenue);
+        const methods = new Map<string, number>();
+        const kept = payments.filter((p) => within(p.payment_date, from, to));
+        for (const p of kept) methods.set(String(p.payment_method), (methods.get(String(p.payment_method)) ?? 0) + toBani(Number(p.amount)));
         return {
-          id: row.id, studentName: `${student.first_name ?? ''} ${student.last_name ?? ''}`, amount: Number(row.amount),
-          paidAmount: Number(row.paid_amount ?? 0), remainingAmount: (toBani(Number(row.amount)) - toBani(Number(row.paid_amount ?? 0))) / 100,
-          dueDate: row.due_date
+          byCategory,
+          payments: { total: bani(kept, 'amount') / 100, byMethod: [...methods].map(([method, total]) => ({ method, amount: total / 100 })) }
         };
       });
-    const overdue = await reports.getOverdueInstallments(schoolId);
-    expect(overdue.map(({ daysOverdue, ...row }) => row)).toEqual(open.filter((row) => String(row.dueDate) < today));
-    expect(overdue.length).toBeGreaterThan(0);
-    expect(await reports.getUpcomingInstallments(schoolId, 30)).toEqual(
-      open.filter((row) => String(row.dueDate) >= today && String(row.dueDate) <= addDaysISO(today, 30))
-    );
+      const open = installments
+        .filter((row) => toBani(Number(row.paid_amount ?? 0)) < toBani(Number(row.amount)))
+        .sort((a, b) => String(a.due_date).localeCompare(String(b.due_date)))
+        .map((row) => {
+          const student = (row.invoice as { student: { first_name: string; last_name: string } }).student;
+          return {
+            id: row.id, studentName: `${student.first_name ?? ''} ${student.last_name ?? ''}`, amount: Number(row.amount),
+            paidAmount: Number(row.paid_amount ?? 0), remainingAmount: (toBani(Number(row.amount)) - toBani(Number(row.paid_amount ?? 0))) / 100,
+            dueDate: row.due_date
+          };
+        });
+      return {
+        byPeriod,
+        overdue: open.filter((row) => String(row.dueDate) < today),
+        upcoming: open.filter((row) => String(row.dueDate) >= today && String(row.dueDate) <= addDaysISO(today, 30))
+      };
+    };
+    const answer = async () => {
+      const byPeriod = [];
+      for (const [from, to] of periods) {
+        byPeriod.push({
+          byCategory: await reports.getRevenueByCategory(schoolId, { from, to }),
+          payments: await reports.getPeriodPayments(schoolId, { from, to })
+        });
+      }
+      return {
+        byPeriod,
+        overdue: (await reports.getOverdueInstallments(schoolId)).map(({ daysOverdue, ...row }) => row),
+        upcoming: await reports.getUpcomingInstallments(schoolId, 30)
+      };
+    };
+    const { answered, expected } = await answeredWhileUnchanged<unknown>(answer, former);
+    expect(answered).toEqual(expected);
+    expect((expected as { overdue: unknown[] }).overdue.length).toBeGreaterThan(0);
   }, 120_000);
 
   it('answers the instructors report as the page added it up', async () => {
     const reports = await import('./reports');
-    const instructors = await read('instructors', 'id, first_name, last_name, is_instructor, is_professor, categories, license_expiry_date, ' +
-      'certificate_expiry_date, medical_file_expiry_date, psychological_test_expiry_date, criminal_record_expiry_date', (q) =>
-      q.eq('is_active', true).order('last_name').order('id'));
-    const enrolments = await read('student_enrollments', `id, student_id, instructor_id, professor_id, status, ${liveStudent}`, onlyLive);
-    const lessons = await read('lessons', `id, lesson_date, ${liveStudent}`, onlyLive);
-    const active = (status: unknown) => status === 'active' || status === 'enrolled';
-    const tally = (id: unknown, link: 'instructor_id' | 'professor_id', keep: (status: unknown) => boolean) =>
-      enrolments.filter((e) => e[link] === id && keep(e.status)).length;
-    const expected = instructors.map((i) => {
-      const practical = tally(i.id, 'instructor_id', active);
-      const theory = tally(i.id, 'professor_id', active);
-      const roles = [i.is_instructor ? 'Instructor' : null, i.is_professor ? 'Profesor' : null].filter(Boolean);
-      return {
-        id: i.id, name: `${i.last_name ?? ''} ${i.first_name ?? ''}`, role: roles.length > 0 ? roles.join(' / ') : 'N/A',
-        categories: i.categories ?? [], activeStudents: practical + theory,
-        completedStudents: tally(i.id, 'instructor_id', (s) => s === 'completed') + tally(i.id, 'professor_id', (s) => s === 'completed'),
-        practicalStudents: practical, theoryStudents: theory
-      };
-    });
-    expect(await reports.getInstructorStats(schoolId)).toEqual(expected);
-    expect(expected.some((row) => row.activeStudents > 0)).toBe(true);
     const { addDaysISO } = await import('$lib/helpers/dates');
     const limit = addDaysISO(today, 90);
     const papers = ['license_expiry_date', 'certificate_expiry_date', 'medical_file_expiry_date', 'psychological_test_expiry_date', 'criminal_record_expiry_date'];
-    expect(await reports.getInstructorSummary(schoolId)).toEqual({
-      activeInstructors: instructors.length,
-      assignedStudents: new Set(enrolments.filter((e) => active(e.status) && (e.instructor_id || e.professor_id)).map((e) => e.student_id)).size,
-      lessonsThisMonth: lessons.filter((l) => String(l.lesson_date) >= `${today.slice(0, 7)}-01`).length,
-      docAlertCount: instructors.filter((i) => papers.some((column) => typeof i[column] === 'string' && String(i[column]) <= limit)).length
-    });
+    const former = async () => {
+      const instructors = await read('instructors', 'id, first_name, last_name, is_instructor, is_professor, categories, license_expiry_date, ' +
+        'certificate_expiry_date, medical_file_expiry_date, psychological_test_expiry_date, criminal_record_expiry_date', (q) =>
+        q.eq('is_active', true).order('last_name').order('id'));
+      const enrolments = await read('student_enrollments', `id, student_id, instructor_id, professor_id, status, ${liveStudent}`, onlyLive);
+      const lessons = await read('lessons', `id, lesson_date, ${liveStudent}`, onlyLive);
+      const active = (status: unknown) => status === 'active' || status === 'enrolled';
+      const tally = (id: unknown, link: 'instructor_id' | 'professor_id', keep: (status: unknown) => boolean) =>
+        enrolments.filter((e) => e[link] === id && keep(e.status)).length;
+      return {
+        stats: instructors.map((i) => {
+          const practical = tally(i.id, 'instructor_id', active);
+          const theory = tally(i.id, 'professor_id', active);
+          const roles = [i.is_instructor ? 'Instructor' : null, i.is_professor ? 'Profesor' : null].filter(Boolean);
+          return {
+            id: i.id, name: `${i.last_name ?? ''} ${i.first_name ?? ''}`, role: roles.length > 0 ? roles.join(' / ') : 'N/A',
+            categories: i.categories ?? [], activeStudents: practical + theory,
+            completedStudents: tally(i.id, 'instructor_id', (s) => s === 'completed') + tally(i.id, 'professor_id', (s) => s === 'completed'),
+            practicalStudents: practical, theoryStudents: theory
+          };
+        }),
+        summary: {
+          activeInstructors: instructors.length,
+          assignedStudents: new Set(enrolments.filter((e) => active(e.status) && (e.instructor_id || e.professor_id)).map((e) => e.student_id)).size,
+          lessonsThisMonth: lessons.filter((l) => String(l.lesson_date) >= `${today.slice(0, 7)}-01`).length,
+          docAlertCount: instructors.filter((i) => papers.some((column) => typeof i[column] === 'string' && String(i[column]) <= limit)).length
+        }
+      };
+    };
+    const { answered, expected } = await answeredWhileUnchanged<unknown>(
+      async () => ({ stats: await reports.getInstructorStats(schoolId), summary: await reports.getInstructorSummary(schoolId) }),
+      former
+    );
+    expect(answered).toEqual(expected);
+    expect((expected as { stats: Array<{ activeStudents: number }> }).stats.some((row) => row.activeStudents > 0)).toBe(true);
   }, 120_000);
 
   it('shows another school none of the demo school’s figures', async () => {
