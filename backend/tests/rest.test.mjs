@@ -273,3 +273,45 @@ test('the native PATCH of the school row answers the changed rows', async () => 
   res = await patch(school.schoolId, `${head}.${expired}.${sig}`);
   assert.equal(res.status, 401);
 });
+
+test('a read asked again after the schema changed follows the new schema', async () => {
+  await db.query(`
+    DROP TABLE IF EXISTS public.gw_test_pets, public.gw_test_owners;
+    CREATE TABLE public.gw_test_owners (id integer PRIMARY KEY, name text NOT NULL);
+    CREATE TABLE public.gw_test_pets (id integer PRIMARY KEY, first_owner integer, second_owner integer,
+      CONSTRAINT gw_test_pets_owner FOREIGN KEY (first_owner) REFERENCES public.gw_test_owners (id));
+    GRANT SELECT ON public.gw_test_owners, public.gw_test_pets TO authenticated;
+    INSERT INTO public.gw_test_owners VALUES (1, 'Ana'), (2, 'Dan');
+    INSERT INTO public.gw_test_pets VALUES (1, 1, 2);`);
+  const sb = school.sb;
+  // The same request each time, and one asked only once per try, which
+  // shows when the gateway has taken in a change.
+  const read = () => sb.from('gw_test_pets').select('id, gw_test_owners(name)');
+  const fresh = (i) => sb.from('gw_test_pets').select('id, gw_test_owners(name)').gt('id', -i - 1);
+  const ownerOnceSeen = async (name) => {
+    for (let i = 0; i < 100; i++) {
+      const { data, error } = await fresh(i);
+      if (!error && data[0]?.gw_test_owners?.name === name) return;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    throw new Error(`the gateway never joined the owner ${name}`);
+  };
+  try {
+    await ownerOnceSeen('Ana');
+    for (let i = 0; i < 2; i++) {
+      const { data, error } = await read();
+      assert.ifError(error);
+      assert.deepEqual(data, [{ id: 1, gw_test_owners: { name: 'Ana' } }]);
+    }
+    // The relationship now goes through the other column: an answer planned
+    // on the old schema would still name the first owner.
+    await db.query(`ALTER TABLE public.gw_test_pets DROP CONSTRAINT gw_test_pets_owner,
+      ADD CONSTRAINT gw_test_pets_owner FOREIGN KEY (second_owner) REFERENCES public.gw_test_owners (id)`);
+    await ownerOnceSeen('Dan');
+    const { data, error } = await read();
+    assert.ifError(error);
+    assert.deepEqual(data, [{ id: 1, gw_test_owners: { name: 'Dan' } }]);
+  } finally {
+    await db.query('DROP TABLE IF EXISTS public.gw_test_pets, public.gw_test_owners');
+  }
+});

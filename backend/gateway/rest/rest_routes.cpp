@@ -7,6 +7,7 @@
 #include "http/http_util.hpp"
 #include "rest/planner.hpp"
 #include "rest/query_parser.hpp"
+#include "rest/read_plans.hpp"
 
 namespace gateway::rest {
 
@@ -122,8 +123,7 @@ void guarded(App& app, const httplib::Request& req, httplib::Response& res, cons
     check_profile(req);
     require_no_nul(name, "path");
     if (!app.schema_loaded()) throw db::unreachable_error();
-    const auto cache = app.schema();
-    body(id, *cache);
+    body(id, app.schema());
   } catch (const ApiError& e) {
     http::send_rest_error(res, http::redacted(e, credentials_of(req)));
   } catch (const db::DbError& e) {
@@ -131,19 +131,37 @@ void guarded(App& app, const httplib::Request& req, httplib::Response& res, cons
   }
 }
 
-void handle_table(App& app, const httplib::Request& req, httplib::Response& res, const std::string& table) {
-  guarded(app, req, res, table, [&](const Identity& id, const db::SchemaCache& cache_ref) {
-    const db::SchemaCache* cache = &cache_ref;
-    const ReadQuery query = parse_read_query(params_of(req));
+// The plan of a table read: the one made for the same request before, else a
+// new one (kept when `plans` is given).
+std::shared_ptr<const ReadPlan> read_plan(ReadPlans* plans, const std::shared_ptr<const db::SchemaCache>& cache,
+                                          const std::string& table, const QueryParams& params,
+                                          const ReadOptions& options) {
+  const std::string key = plans ? ReadPlans::key(table, params, options) : std::string();
+  if (plans)
+    if (auto known = plans->find(cache, key)) return known;
+  auto made = std::make_shared<ReadPlan>();
+  made->query = parse_read_query(params);
+  made->plan = plan_read(*cache, table, made->query, options);
+  if (plans) plans->keep(cache, key, made);
+  return made;
+}
+
+void handle_table(App& app, ReadPlans* plans, const httplib::Request& req, httplib::Response& res,
+                  const std::string& table) {
+  guarded(app, req, res, table, [&](const Identity& id, const std::shared_ptr<const db::SchemaCache>& schema) {
+    const db::SchemaCache* cache = schema.get();
+    const QueryParams params = params_of(req);
     const Preferences prefer = parse_prefer(req.get_header_value("Prefer"));
     const bool single = wants_single(req);
 
     if (req.method == "GET" || req.method == "HEAD") {
       const ReadOptions options = read_options(req, prefer);
-      const Plan plan = plan_read(*cache, table, query, options);
-      send_read(req, res, query, options, run(app, id, plan, true, single), "[]");
+      const auto read = read_plan(plans, schema, table, params, options);
+      send_read(req, res, read->query, options, run(app, id, read->plan, true, single), "[]");
       return;
     }
+
+    const ReadQuery query = parse_read_query(params);
 
     WriteOptions options;
     options.prefer = prefer;
@@ -171,8 +189,8 @@ void handle_table(App& app, const httplib::Request& req, httplib::Response& res,
 }
 
 void handle_rpc(App& app, const httplib::Request& req, httplib::Response& res, const std::string& name) {
-  guarded(app, req, res, name, [&](const Identity& id, const db::SchemaCache& cache_ref) {
-    const db::SchemaCache* cache = &cache_ref;
+  guarded(app, req, res, name, [&](const Identity& id, const std::shared_ptr<const db::SchemaCache>& schema) {
+    const db::SchemaCache* cache = schema.get();
     const bool by_get = req.method == "GET" || req.method == "HEAD";
     json args = json::object();
     std::vector<std::string> arg_keys;
@@ -215,7 +233,11 @@ void register_routes(httplib::Server& server, App& app) {
   auto rpc = [&app](const httplib::Request& req, httplib::Response& res) { handle_rpc(app, req, res, req.matches[1]); };
   server.Post(kRpcRoute, rpc);
   server.Get(kRpcRoute, rpc);
-  auto table = [&app](const httplib::Request& req, httplib::Response& res) { handle_table(app, req, res, req.matches[1]); };
+  // Shared by the routes' handlers for as long as the server keeps them.
+  auto plans = std::make_shared<ReadPlans>();
+  auto table = [&app, plans](const httplib::Request& req, httplib::Response& res) {
+    handle_table(app, plans.get(), req, res, req.matches[1]);
+  };
   server.Get(kTableRoute, table);
   server.Post(kTableRoute, table);
   server.Patch(kTableRoute, table);
@@ -230,7 +252,7 @@ bool answer_unrouted_read(App& app, const httplib::Request& req, httplib::Respon
     return true;
   }
   if (std::regex_match(req.path, m, table_route())) {
-    handle_table(app, req, res, m[1]);
+    handle_table(app, nullptr, req, res, m[1]);
     return true;
   }
   return false;
