@@ -113,6 +113,8 @@ before=$(manifest_requests)
 xdotool mousemove --window "$win" 320 762 click 1
 xdotool key Tab
 xdotool key Return
+# No click of wait_for_text may overtake the two keys.
+keys_arrived > /dev/null || fail "the page did not take the keys of the manual check"
 wait_for_text "^Sunteți la zi \\(v${version//./\\.}\\)$" || fail "the manual check did not report v$version up to date"
 (( $(manifest_requests) > before )) || fail "the manual check did not ask the feed"
 page_text | grep -q 'Versiune: v99' && fail "the panel still offers the newer version after the manual check"

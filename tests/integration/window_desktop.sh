@@ -255,7 +255,8 @@ right_clicks_show_only_what_works() {
   menu_at 697 576 link nothing
   xdotool mousemove --window "$win" 640 281 click 1
   menu_at 640 281 document nothing
-  xdotool key ctrl+a
+  # Selected with keys and copied, so that the right click cannot overtake the selection.
+  keys_arrived > /dev/null || fail "the page could not be selected"
   menu_at 640 281 selection copy
 }
 

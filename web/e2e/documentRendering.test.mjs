@@ -275,8 +275,14 @@ describe('documents rendered in the page', { skip: hasPoppler ? false : 'needs p
           '<iframe srcdoc="<script>window.top.__ran = true</script>"></iframe><a href="javascript:window.top.__ran = true">x</a></body></html>',
         {}
       );
-      // Handlers of a copy would run once its images failed: give them the time.
-      await new Promise((resolve) => setTimeout(resolve, 1000));
+      // Handlers of a copy would run once its images failed. A failed image of our own, asked
+      // for after the document's, fails after them: by then theirs have all been handled, and a
+      // frame already removed (none may be left) runs nothing any more.
+      await new Promise((resolve) => {
+        const probe = new Image();
+        probe.onload = probe.onerror = resolve;
+        probe.src = `/missing.png?after-${Date.now()}`;
+      });
       return { ran: window.__ran === true, size: blob.size, frames: document.querySelectorAll('iframe').length };
     });
     assert.deepEqual({ ran: ran.ran, frames: ran.frames }, { ran: false, frames: 0 });

@@ -67,6 +67,24 @@ async function waitForEvents(schoolId, done, timeoutMs = 30000) {
   }
 }
 
+/**
+ * The calls a page makes to the backend, in the order it makes them: each event handed to the
+ * collector ({ event, props }) and each other call ({ path }). A call is listed when the page
+ * sends it, so what stands before a call had been sent before it.
+ */
+function watchBackendCalls(page) {
+  const calls = [];
+  page.on('request', (request) => {
+    const url = request.url();
+    if (!url.startsWith(`${backendUrl}/`)) return;
+    const path = new URL(url).pathname;
+    if (path !== '/analytics/v1/events') return calls.push({ path });
+    const body = JSON.parse(request.postData() ?? '{}');
+    calls.push({ event: body.event, props: body.props ?? {} });
+  });
+  return calls;
+}
+
 function storedHash(schoolId) {
   return sqlRows(`SELECT coalesce(user_id_hash, '') FROM public.school_analytics_consent WHERE school_id = '${schoolId}'`)[0];
 }
@@ -128,15 +146,18 @@ describe('privacy and usage analytics against the local backend', () => {
   it('sends nothing for a school without consent, then follows the consent an administrator gives', async () => {
     const { page, close, errors } = await openPage();
     try {
+      const calls = watchBackendCalls(page);
       await signIn(page, school.email, school.password);
       await visit(page, '/dashboard/students');
       await visit(page, '/dashboard/payments');
       await visit(page, '/dashboard/settings');
-      await new Promise((resolve) => setTimeout(resolve, 1500));
-      assert.deepEqual(eventsOf(school.schoolId), [], 'no event leaves without consent');
 
-      // The administrator turns statistics on: the school gets its anonymous id once.
+      // The administrator turns statistics on: the school gets its anonymous id once. Whatever
+      // the screens before would have reported had left long before the consent was stored.
       await setStatistics(page, true);
+      const consentStored = calls.findIndex((call) => call.path === '/rest/v1/rpc/update_analytics_consent');
+      assert.ok(consentStored > 0, 'the consent was stored');
+      assert.deepEqual(calls.slice(0, consentStored).filter((call) => call.event), [], 'no event leaves without consent');
       await page.getByText(/^Ultima actualizare consimțământ:/).waitFor();
       assert.doesNotMatch(await page.getByText(/^Ultima actualizare consimțământ:/).innerText(), /Niciodată/);
       const firstHash = storedHash(school.schoolId);
@@ -242,22 +263,29 @@ describe('privacy and usage analytics against the local backend', () => {
   it('reports one sign-in and one sign-out, whatever the reloads in between', async () => {
     const { page, close } = await openPage();
     try {
+      const calls = watchBackendCalls(page);
       await signIn(page, school.email, school.password);
       await setStatistics(page, true);
       await signOut(page);
-      const before = eventsOf(school.schoolId).length;
+      const from = calls.length;
       await signIn(page, school.email, school.password);
       await page.reload();
       await page.getByRole('navigation', { name: 'Meniu principal' }).waitFor();
       await visit(page, '/dashboard/students');
       await signOut(page);
-      const events = (await waitForEvents(school.schoolId, (list) => list.slice(before).some((e) => e.name === 'user_logout'))).slice(before);
-      // The sign-in page's own screen may still arrive: wait until the logout's neighbours are in.
-      await new Promise((resolve) => setTimeout(resolve, 1000));
-      const names = eventsOf(school.schoolId).slice(before).map((e) => e.name);
+      // The sign-in page is a fresh load that knows no school: nothing more of this session can
+      // leave once it shows, so the events it sent are all listed.
+      await page.getByRole('button', { name: 'Autentificare' }).waitFor();
+      const sent = calls.slice(from).filter((call) => call.event);
+      const names = sent.map((call) => call.event);
       assert.equal(names.filter((name) => name === 'user_login').length, 1, names.join(', '));
       assert.equal(names.filter((name) => name === 'user_logout').length, 1, names.join(', '));
-      assert.ok(events.length > 0);
+      // And the collector stored both, each once: an event is known by its name and its stamp.
+      const key = (name, props) => `${name} ${props.timestamp}`;
+      const wanted = sent.filter((call) => ['user_login', 'user_logout'].includes(call.event)).map((call) => key(call.event, call.props));
+      const keysOf = (events) => events.map((e) => key(e.name, e.props));
+      const stored = keysOf(await waitForEvents(school.schoolId, (events) => wanted.every((k) => keysOf(events).includes(k))));
+      for (const k of wanted) assert.equal(stored.filter((s) => s === k).length, 1, k);
     } finally {
       await close();
     }

@@ -283,7 +283,10 @@ describe('settings pages against the local backend', () => {
       await page.getByLabel('Nume școală').fill(superAdmin.name);
       await page.getByLabel('Nume școală').press('Enter');
       await page.unroute(otherSchoolRead);
-      await page.waitForTimeout(500);
+      // A save would start while the Enter is handled, renaming the button ("Se salvează...")
+      // until its writes are answered: once the button reads as idle, all it wrote is stored.
+      await save.waitFor();
+      assert.equal(await save.isDisabled(), true);
       assert.equal(sqlValue(`SELECT row_to_json(s)::text FROM public.schools s WHERE id = '${other.schoolId}'`), otherBefore);
       assert.equal(sqlValue(`SELECT count(*) FROM public.audit_logs WHERE school_id = '${other.schoolId}' AND table_name = 'schools'`), '0');
     } finally {

@@ -40,12 +40,13 @@ page_result() {
   return 1
 }
 
-# copied KEYS...: presses KEYS (which end in a copy) and prints what reached the clipboard, or
-# nothing when nothing did within 15 s. The clipboard holds a marker of ours first (xclip claims
-# it from a background process, so the keys wait until it reads back), and an earlier copy is
-# never taken for this one.
+# copied [-w SECONDS] KEYS...: presses KEYS (which end in a copy) and prints what reached the
+# clipboard, or nothing when nothing did within SECONDS (15). The clipboard holds a marker of ours
+# first (xclip claims it from a background process, so the keys wait until it reads back), and an
+# earlier copy is never taken for this one.
 copied() {
-  local marker="(nothing copied $RANDOM$RANDOM)" text deadline
+  local marker="(nothing copied $RANDOM$RANDOM)" text deadline bound=15
+  if [[ $1 == -w ]]; then bound=$2; shift 2; fi
   printf '%s' "$marker" | xclip -i -selection clipboard >/dev/null 2>&1
   deadline=$((SECONDS + 10))
   until [[ $(timeout 5 xclip -o -selection clipboard 2>/dev/null) == "$marker" ]]; do
@@ -53,12 +54,27 @@ copied() {
     sleep 0.05
   done
   xdotool key "$@"
-  deadline=$((SECONDS + 15))
+  deadline=$((SECONDS + bound))
   while ((SECONDS < deadline)); do
     text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
     if [[ -n $text && $text != "$marker" ]]; then printf '%s\n' "$text"; return 0; fi
     sleep 0.1
   done
+}
+
+# keys_arrived: until the page has taken every key sent to the window so far, up to 90 s. The
+# engine hands keys to the page one at a time, each after the page has answered the one before,
+# but hands a click over at once: on a busy machine a click sent after keys overtakes those still
+# waiting, moves the focus, and they land elsewhere (a password typed, then Return, then a click
+# to read the page: the rest of the password and the Return went to the page's background, and
+# the form was never sent). A copy made with keys comes after them, so once it has reached the
+# clipboard they have all arrived. It selects all and copies: the focus must not be in a password
+# field, which copies nothing. Prints what was copied.
+keys_arrived() {
+  local text
+  text=$(copied -w 90 ctrl+a ctrl+c)
+  [[ -n $text ]] || { echo "the page did not take the keys sent to it within 90 s" >&2; return 1; }
+  printf '%s\n' "$text"
 }
 
 # page_text: the page's whole text, copied as a person would: a click on a spot of window $win
@@ -153,28 +169,43 @@ type_visible_field() {
   return 1
 }
 
-# type_sign_in LOGIN PASSWORD: into the shown sign-in form, typed like a person, then submitted.
-# The login is read back before going on. The engine copies nothing out of a password field, so
-# the password is checked by its effect: the menu of the signed-in pages shows. While the form
-# still stands idle (its button reads "Autentificare", not "Se autentifică...") 15 s after the
-# sign-in was sent, the keys did not all arrive: both fields are typed again, three times at most.
-# On a later attempt the password field is emptied first, key by key, so that what an earlier
-# attempt left there is not sent with the password.
+# type_sign_in LOGIN PASSWORD: into the shown sign-in form, typed like a person, then submitted
+# with Return from the login field. The login is read back after it is typed, and again after the
+# password (Shift+Tab back to it): the engine takes keys in order, so once the login reads back
+# the password's keys have all arrived. The engine copies nothing out of a password field, so the
+# password itself is checked by its effect: the menu of the signed-in pages shows. No click is
+# sent before a copy made with keys shows that the Return has arrived too (see keys_arrived).
+# Once it has, the form either signs in or says why: a form that stands idle without a message
+# ignored the Return, which fails. A message (a key of the password lost on the way reads as a
+# refused password) has both fields typed again, three times at most; on a later attempt the
+# password field is emptied first, key by key, so that what an earlier attempt left there is not
+# sent with the password.
 type_sign_in() {
-  local attempt deadline retype_at text
+  local attempt deadline text extra
   for attempt in 1 2 3; do
     type_visible_field 640 380 "$1" || return 1
     xdotool key Tab
     ((attempt == 1)) || xdotool key --repeat $((2 * ${#2} + 8)) --delay 20 BackSpace
     xdotool type --delay 20 "$2"
+    xdotool key shift+Tab
+    text=$(copied -w 90 ctrl+a ctrl+c)
+    [[ $text == "$1" ]] || { echo "attempt $attempt: after the password the login field held \"$text\", not the login"; return 1; }
     xdotool key Return
-    deadline=$((SECONDS + 90)) retype_at=$((SECONDS + 15))
+    keys_arrived > /dev/null || return 1
+    deadline=$((SECONDS + 90))
     while ((SECONDS < deadline)); do
       text=$(page_text)
       grep -qx 'Cursanți' <<<"$text" && return 0
-      if ((SECONDS >= retype_at)) && grep -qx 'Autentificare' <<<"$text"; then
-        echo "attempt $attempt: the sign-in form still stood after the sign-in was sent; it showed:"
-        sed 's/^/    /' <<<"$text"
+      # The idle form's own lines; any other is its message.
+      extra=$(grep -vxE 'Sarvelin|Sistem de Management|Școală de șoferi|Email|Parolă|Ai uitat parola\?|Autentificare|Nu aveți un cont\? Înregistrați-vă aici|' <<<"$text" || true)
+      if grep -qx 'Autentificare' <<<"$text"; then
+        if [[ -z $extra ]]; then
+          echo "attempt $attempt: the form took the Return but neither signed in nor said why; it showed:"
+          sed 's/^/    /' <<<"$text"
+          return 1
+        fi
+        echo "attempt $attempt: the sign-in was refused; the page said:"
+        sed 's/^/    /' <<<"$extra"
         continue 2
       fi
       sleep 0.5
