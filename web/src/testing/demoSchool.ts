@@ -20,13 +20,13 @@ export async function signInToDemoSchool(): Promise<string> {
  * the same just before and just after the answer, so nothing changed in between; otherwise the
  * comparison runs again, up to a bound, and the last pair is answered whatever it holds.
  */
-export async function answeredWhileUnchanged<T>(
-  answer: () => Promise<T>,
-  former: () => Promise<T>,
+export async function answeredWhileUnchanged<Answer, Former>(
+  answer: () => Promise<Answer>,
+  former: () => Promise<Former>,
   attempts = 10
-): Promise<{ answered: T; expected: T }> {
+): Promise<{ answered: Answer; expected: Former }> {
   const { isDeepStrictEqual } = await import('node:util');
-  let pair: { answered: T; expected: T } | null = null;
+  let pair: { answered: Answer; expected: Former } | null = null;
   for (let attempt = 0; attempt < attempts; attempt += 1) {
     const before = await former();
     const answered = await answer();

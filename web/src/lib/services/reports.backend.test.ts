@@ -261,9 +261,9 @@ describe.skipIf(!backendUrl || !anonKey)('report figures against the local backe
         upcoming: await reports.getUpcomingInstallments(schoolId, 30)
       };
     };
-    const { answered, expected } = await answeredWhileUnchanged<unknown>(answer, former);
+    const { answered, expected } = await answeredWhileUnchanged(answer, former);
     expect(answered).toEqual(expected);
-    expect((expected as { overdue: unknown[] }).overdue.length).toBeGreaterThan(0);
+    expect(expected.overdue.length).toBeGreaterThan(0);
   }, 120_000);
 
   it('answers the instructors report as the page added it up', async () => {
@@ -300,12 +300,12 @@ describe.skipIf(!backendUrl || !anonKey)('report figures against the local backe
         }
       };
     };
-    const { answered, expected } = await answeredWhileUnchanged<unknown>(
+    const { answered, expected } = await answeredWhileUnchanged(
       async () => ({ stats: await reports.getInstructorStats(schoolId), summary: await reports.getInstructorSummary(schoolId) }),
       former
     );
     expect(answered).toEqual(expected);
-    expect((expected as { stats: Array<{ activeStudents: number }> }).stats.some((row) => row.activeStudents > 0)).toBe(true);
+    expect(expected.stats.some((row) => row.activeStudents > 0)).toBe(true);
   }, 120_000);
 
   it('shows another school none of the demo school’s figures', async () => {
