@@ -25,7 +25,12 @@ const running = new Map<string, Promise<OwnUserRowAnswer>>();
 // The page's first read, kept for the dashboard frame, which starts once the page is drawn: by
 // then the read begun at start-up has usually answered, and asking again would hold the page's
 // own reads back by another request.
-let startRead: { authId: string; answer: Promise<OwnUserRowAnswer>; answeredAt: number | null } | null = null;
+interface StartRead {
+  authId: string;
+  answer: Promise<OwnUserRowAnswer>;
+  answeredAt: number | null;
+}
+let startRead: StartRead | null = null;
 let startReadTaken = false;
 
 /** Reads the account's users row (not deleted); resolves to the backend's answer, rejects when the backend cannot be reached. */
@@ -39,7 +44,7 @@ export function readOwnUserRow(authId: string): Promise<OwnUserRowAnswer> {
     .finally(() => running.delete(authId));
   running.set(authId, read);
   if (!startRead && !startReadTaken) {
-    const kept: NonNullable<typeof startRead> = { authId, answer: read, answeredAt: null };
+    const kept: StartRead = { authId, answer: read, answeredAt: null };
     startRead = kept;
     read.then(
       () => (kept.answeredAt = performance.now()),

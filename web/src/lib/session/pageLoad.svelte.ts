@@ -3,7 +3,7 @@
 // them changes: a super administrator switching school, or a link to another row. An effect run
 // for anything else the page reads starts no second read.
 import { untrack } from 'svelte';
-import { fromStore } from 'svelte/store';
+import { derived, fromStore, type Readable } from 'svelte/store';
 import { page } from '$app/state';
 import { effectiveSchoolId } from '$lib/session/adminStore';
 import { authStore } from '$lib/session/authStore';
@@ -47,11 +47,21 @@ function loadWhenKnown<P extends string[]>(known: () => P, load: (...parts: P) =
   return loaded;
 }
 
-/** A page of the whole school, bound to the page that calls it (during its set-up): loads once the sign-in state has loaded. */
+/**
+ * The school the pages of the whole school load for: '' until the sign-in state has loaded; the
+ * school in effect once the dashboard frame has read the user's row; before that, the school the
+ * session names, so that a page's reads go side by side with the frame's instead of after them.
+ * The database answers only what the user may read, and a school in effect that turns out to be
+ * another loads the page again (an answer for the first is then a late one).
+ */
+export const pageSchoolId: Readable<string> = derived([authStore, effectiveSchoolId], ([auth, effective]) =>
+  auth.loading ? '' : effective || (auth.schoolId ?? '')
+);
+
+/** A page of the whole school, bound to the page that calls it (during its set-up): loads once its school is known. */
 export function useSchoolLoad(load: (schoolId: string) => void): LoadedFor {
-  const school = fromStore(effectiveSchoolId);
-  const auth = fromStore(authStore);
-  return loadWhenKnown((): [string] => [auth.current.loading ? '' : (school.current ?? '')], load);
+  const school = fromStore(pageSchoolId);
+  return loadWhenKnown((): [string] => [school.current], load);
 }
 
 /** A page of one row of the school, the row's id taken from the address. */
