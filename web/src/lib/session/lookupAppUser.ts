@@ -19,8 +19,8 @@ const START_READ_KEPT_MS = 2000;
 
 const ownRowColumns = 'id, is_super_admin, school_id, email, first_name, last_name, roles(name, is_admin), schools(name)';
 
-// A page load asks several times at once (the start-up, each session notification and the
-// dashboard frame): callers that come while a read of the same account is under way share it.
+// A page load asks several times at once (the start-up and each session notification):
+// callers that come while a read of the same account is under way share it.
 const running = new Map<string, Promise<OwnUserRowAnswer>>();
 // The page's first read, kept for the dashboard frame, which starts once the page is drawn: by
 // then the read begun at start-up has usually answered, and asking again would hold the page's
@@ -33,15 +33,18 @@ interface StartRead {
 let startRead: StartRead | null = null;
 let startReadTaken = false;
 
-/** Reads the account's users row (not deleted); resolves to the backend's answer, rejects when the backend cannot be reached. */
-export function readOwnUserRow(authId: string): Promise<OwnUserRowAnswer> {
+/** One read of the account's users row (not deleted): the backend's answer. */
+function askOwnUserRow(authId: string): Promise<OwnUserRowAnswer> {
+  return Promise.resolve(backendClient.from('users').select(ownRowColumns).eq('auth_id', authId).is('deleted_at', null).maybeSingle()).then(
+    ({ data, error }) => ({ data: (data as Record<string, unknown> | null) ?? null, error }) as OwnUserRowAnswer
+  );
+}
+
+/** The account's users row, the read under way for the same account shared; the page's first read is kept for the dashboard frame. */
+function readOwnUserRow(authId: string): Promise<OwnUserRowAnswer> {
   const shared = running.get(authId);
   if (shared) return shared;
-  const read = Promise.resolve(
-    backendClient.from('users').select(ownRowColumns).eq('auth_id', authId).is('deleted_at', null).maybeSingle()
-  )
-    .then(({ data, error }) => ({ data: (data as Record<string, unknown> | null) ?? null, error }) as OwnUserRowAnswer)
-    .finally(() => running.delete(authId));
+  const read = askOwnUserRow(authId).finally(() => running.delete(authId));
   running.set(authId, read);
   if (!startRead && !startReadTaken) {
     const kept: StartRead = { authId, answer: read, answeredAt: null };
@@ -56,7 +59,8 @@ export function readOwnUserRow(authId: string): Promise<OwnUserRowAnswer> {
 
 /**
  * The dashboard frame's read of the account's row: the page's first read when it was of this
- * account and is still under way or answered moments ago (taken once), else a read of its own.
+ * account and is still under way or answered moments ago (taken once, at the frame's start);
+ * else, as when the frame tries again, a read of its own that waits for no earlier one.
  */
 export function readOwnUserRowForStart(authId: string): Promise<OwnUserRowAnswer> {
   const kept = startRead;
@@ -64,7 +68,7 @@ export function readOwnUserRowForStart(authId: string): Promise<OwnUserRowAnswer
   startReadTaken = true;
   const fresh = kept?.answeredAt == null || performance.now() - kept.answeredAt <= START_READ_KEPT_MS;
   if (kept && kept.authId === authId && fresh) return kept.answer;
-  return readOwnUserRow(authId);
+  return askOwnUserRow(authId);
 }
 
 /** Reads the users row of an authentication account, giving up after five seconds. */
