@@ -421,3 +421,34 @@ $function$;
 
 REVOKE EXECUTE ON FUNCTION public.invoice_list_rows(uuid, date) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.invoice_list_rows(uuid, date) TO authenticated, service_role;
+
+-- The two month figures beside the invoice list: what the school invoiced (the
+-- totals of its live invoices dated in the month) and what it collected (its
+-- live payments not voided, dated in the month), summed exactly in lei. The
+-- month is that of the user's calendar day, given by the page; without it,
+-- Bucharest's. It runs with the caller's rights: the row rules decide which
+-- invoices and payments count, as they decide which rows the list shows.
+CREATE OR REPLACE FUNCTION public.invoice_month_figures(p_school_id uuid, p_today date DEFAULT NULL)
+ RETURNS json
+ LANGUAGE sql
+ STABLE SECURITY INVOKER
+ SET search_path TO 'public', 'pg_temp'
+AS $function$
+  WITH month AS (
+    SELECT date_trunc('month', coalesce(p_today, public.local_today()))::date AS first_day
+  ), bounds AS (
+    SELECT first_day, (first_day + interval '1 month')::date AS next_first_day FROM month
+  )
+  SELECT json_build_object(
+           'invoiced', (SELECT coalesce(sum(i.total_price), 0)
+                          FROM public.student_invoices i, bounds b
+                         WHERE i.school_id = p_school_id AND i.deleted_at IS NULL
+                           AND i.invoice_date >= b.first_day AND i.invoice_date < b.next_first_day),
+           'collected', (SELECT coalesce(sum(p.amount), 0)
+                           FROM public.payments p, bounds b
+                          WHERE p.school_id = p_school_id AND p.deleted_at IS NULL AND p.voided_at IS NULL
+                            AND p.payment_date >= b.first_day AND p.payment_date < b.next_first_day))
+$function$;
+
+REVOKE EXECUTE ON FUNCTION public.invoice_month_figures(uuid, date) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.invoice_month_figures(uuid, date) TO authenticated, service_role;

@@ -1,7 +1,7 @@
 // The invoice list in Chromium on the large fixture school, from navigation until its tabs count
 // every invoice and the first rows are drawn, against the raw reads of the same rows by
-// supabase-js in the same browser (the database's invoice list in one answer beside the month's
-// sums and the status refresh, as the page sends them). Prints medians; asserts nothing.
+// supabase-js in the same browser (the database's invoice list in one answer beside its month
+// figures and the status refresh, as the page sends them). Prints medians; asserts nothing.
 //   node bench/web/invoices.mjs WEB_URL   (env: BACKEND_URL, BACKEND_ANON_KEY, FIXTURE_LOGIN,
 //                                          FIXTURE_PASSWORD, FIXTURE_SCHOOL_ID, BENCH_RUNS)
 import { runs, median, ms, measure, navigationUntil, openBenchPage, signInForBench, openRawClientPage } from './benchPage.mjs';
@@ -18,23 +18,8 @@ try {
     return page.evaluate(
       async ({ school }) => {
         const client = window.signedInClient();
-        const all = async (table, columns, refine = (q) => q) => {
-          const rows = [];
-          let after = null;
-          for (;;) {
-            let query = refine(client.from(table).select(columns).eq('school_id', school).is('deleted_at', null));
-            if (after) query = query.gt('id', after);
-            const { data, error } = await query.order('id').limit(1000);
-            if (error) throw new Error(error.message);
-            rows.push(...data);
-            if (data.length < 1000) return rows;
-            after = data[data.length - 1].id;
-          }
-        };
         const today = new Date();
-        const month = `${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, '0')}`;
-        const last = new Date(today.getFullYear(), today.getMonth() + 1, 0).getDate();
-        const day = `${month}-${String(today.getDate()).padStart(2, '0')}`;
+        const day = `${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, '0')}-${String(today.getDate()).padStart(2, '0')}`;
         const answered = async (call) => {
           const { data, error } = await call;
           if (error) throw new Error(error.message);
@@ -44,8 +29,7 @@ try {
         const [invoices] = await Promise.all([
           answered(client.rpc('invoice_list_rows', { p_school_id: school, p_today: day })),
           answered(client.rpc('refresh_payment_schedule_statuses', { p_school_id: school })),
-          all('student_invoices', 'id, total_price', (q) => q.gte('invoice_date', `${month}-01`).lte('invoice_date', `${month}-${last}`)),
-          all('payments', 'id, amount', (q) => q.is('voided_at', null).gte('payment_date', `${month}-01`).lte('payment_date', `${month}-${last}`))
+          answered(client.rpc('invoice_month_figures', { p_school_id: school, p_today: day }))
         ]);
         return { time: performance.now() - started, rows: invoices.length };
       },
@@ -70,7 +54,7 @@ try {
   });
   const [raw, list, frame] = [median(figures.raw), median(figures.list), median(figures.frame)];
   console.log(`large fixture: ${invoices} invoices; ${runs} runs, medians`);
-  console.log(`raw reads of the list (the invoice list, the month's sums and the status refresh side by side): ${ms(raw)}`);
+  console.log(`raw reads of the list (the invoice list, its month figures and the status refresh side by side): ${ms(raw)}`);
   console.log(`invoice list interactive from navigation: ${ms(list)} = ${(list / raw).toFixed(2)}x the raw reads`);
   console.log(`  beyond a dashboard page without data (${ms(frame)}): ${ms(list - frame)} = ${((list - frame) / raw).toFixed(2)}x`);
 } finally {

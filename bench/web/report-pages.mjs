@@ -1,110 +1,68 @@
 // The four report pages in Chromium on the large fixture school: from navigation until their
-// charts are drawn (the students report: until its table is shown), against the raw reads of
-// the same rows by supabase-js in the same browser; and the students report's CSV export.
+// charts are drawn (the students report: until its table is shown), against the database's
+// report procedures that answer the same figures, asked straight from the same browser; and the
+// students report's CSV export.
 // Prints medians; asserts nothing.
 //   node bench/web/report-pages.mjs WEB_URL   (env: BACKEND_URL, BACKEND_ANON_KEY, FIXTURE_LOGIN,
 //                                              FIXTURE_PASSWORD, FIXTURE_SCHOOL_ID, BENCH_RUNS)
 import { readFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { runs, median, ms, measure, navigationUntil, openBenchPage, signInForBench, openRawClientPage } from './benchPage.mjs';
 
 const baseUrl = process.argv[2];
 const { BACKEND_URL: backendUrl, BACKEND_ANON_KEY: anonKey, FIXTURE_LOGIN: login, FIXTURE_PASSWORD: password, FIXTURE_SCHOOL_ID: school } = process.env;
 
 
-/** The reads each report page asks for, written plainly with supabase-js (runs in the page). */
-function rawReads({ kind, school }) {
+/**
+ * The figures of each report page read straight from the database's report procedures (and
+ * the two plain reads some pages show as they are), each asked once and all side by side, with
+ * supabase-js in the page: what the page's figures cost at the gateway, without the page.
+ */
+function sqlReads({ kind, school }) {
   const client = window.signedInClient();
   const check = ({ data, error }) => {
     if (error) throw new Error(error.message);
     return data ?? [];
   };
-  const pages = async (build) => {
-    const rows = [];
-    for (let from = 0; ; from += 1000) {
-      const page = check(await build().order('id').range(from, from + 999));
-      rows.push(...page);
-      if (page.length < 1000) return rows;
-    }
-  };
-  const live = 'live_student:students!inner(id)';
-  const table = (name, columns, options) => client.from(name).select(columns, options).eq('school_id', school).is('deleted_at', null);
-  const count = (refine) => refine(table('students', 'id', { count: 'exact', head: true })).then(check);
   const iso = (d) => `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
-  const now = new Date();
-  const today = iso(now);
-  const firstOfMonth = `${today.slice(0, 7)}-01`;
-  const firstOfYear = `${today.slice(0, 4)}-01-01`;
-  const lastOfMonth = iso(new Date(now.getFullYear(), now.getMonth() + 1, 0));
-  const payments = (from, to, columns) =>
-    pages(() => {
-      let q = table('payments', `${columns}, ${live}`).is('voided_at', null).is('live_student.deleted_at', null);
-      if (from) q = q.gte('payment_date', from);
-      if (to) q = q.lte('payment_date', to);
-      return q;
-    });
-  const installments = (refine) =>
-    pages(() => refine(table('payment_schedule', 'id, amount, paid_amount, due_date, status, invoice:student_invoices!inner(student:students!inner(first_name, last_name))')
-      .in('status', ['pending', 'overdue']).is('invoice.deleted_at', null).is('invoice.student.deleted_at', null)));
-  const papers = 'id, first_name, last_name, license_expiry_date, certificate_expiry_date, medical_file_expiry_date, psychological_test_expiry_date, criminal_record_expiry_date';
-  const instructors = (columns) => pages(() => table('instructors', columns).eq('is_active', true).order('last_name'));
-
+  const today = iso(new Date());
+  const period = { p_from: `${today.slice(0, 7)}-01`, p_to: today };
+  const call = (name, args) => client.rpc(name, { p_school_id: school, ...args }).then(check);
   const reads = {
-    overview: () =>
-      Promise.all([
-        count((q) => q),
-        count((q) => q.lt('created_at', new Date(`${firstOfMonth}T00:00:00`).toISOString())),
-        count((q) => q.eq('status', 'active')),
-        pages(() => table('student_invoices', `id, invoice_date, total_price, payment_schedule(paid_amount, status), ${live}`)
-          .is('live_student.deleted_at', null).is('payment_schedule.deleted_at', null)),
-        payments(firstOfYear < firstOfMonth ? firstOfYear : firstOfMonth, today, 'id, amount, payment_date'),
-        pages(() => table('student_enrollments', `id, enrollment_date, ${live}`).is('live_student.deleted_at', null)
-          .gte('enrollment_date', firstOfMonth).lte('enrollment_date', today)),
-        payments(firstOfMonth, today, 'id, amount, payment_date'),
-        client.rpc('get_school_payment_totals', { p_school_id: school, p_today: today }).then(check),
-        pages(() => table('student_enrollments', `id, category_id, category:categories(code, name), ${live}`)
-          .is('live_student.deleted_at', null).not('category_id', 'is', null))
-      ]),
-    financial: () =>
-      Promise.all([
-        pages(() => table('student_invoices', `id, total_price, enrollment_id, enrollment:student_enrollments(category_id, category:categories(code, name)), ${live}`)
-          .is('live_student.deleted_at', null).gte('invoice_date', firstOfMonth).lte('invoice_date', today)),
-        payments(firstOfMonth, today, 'id, payment_method, amount'),
-        payments(firstOfMonth, today, 'id, amount, payment_date'),
-        client.from('payments').select('id, amount, payment_date, payment_method, student:students!payments_student_id_fkey!inner(first_name, last_name)')
-          .eq('school_id', school).is('deleted_at', null).is('voided_at', null).is('student.deleted_at', null)
-          .gte('payment_date', firstOfMonth).lte('payment_date', today)
-          .order('payment_date', { ascending: false }).order('id', { ascending: false }).range(0, 19).then(check),
-        installments((q) => q.gte('due_date', today).lte('due_date', iso(new Date(now.getFullYear(), now.getMonth(), now.getDate() + 30)))),
-        installments((q) => q.lt('due_date', today))
-      ]),
-    instructors: () =>
-      Promise.all([
-        (async () => {
-          await table('instructors', 'id', { count: 'exact', head: true }).eq('is_active', true).then(check);
-          await pages(() => table('student_enrollments', `id, student_id, instructor_id, professor_id, status, ${live}`).is('live_student.deleted_at', null)
-            .in('status', ['active', 'enrolled']).or('instructor_id.not.is.null,professor_id.not.is.null'));
-          await table('lessons', `id, ${live}`, { count: 'exact', head: true }).is('live_student.deleted_at', null).gte('lesson_date', firstOfMonth).then(check);
-          await instructors(papers);
-        })(),
-        instructors('id, first_name, last_name, is_instructor, is_professor, categories'),
-        pages(() => table('student_enrollments', `id, instructor_id, professor_id, status, ${live}`).is('live_student.deleted_at', null)),
-        instructors(papers)
-      ]),
-    students: async () => {
-      await pages(() => table('categories', '*').order('code'));
-      const students = await pages(() => table('students',
-        'id, first_name, last_name, student_invoices(total_price), lessons!lessons_student_id_fkey(duration_hours, lesson_type), ' +
-          'student_enrollments!inner(enrollment_date, status, category_id, category:categories(code, name, theory_hours, practical_hours))')
-        .is('student_invoices.deleted_at', null).is('lessons.deleted_at', null).is('student_enrollments.deleted_at', null));
-      const ids = students.map((s) => s.id);
-      const slices = [];
-      for (let i = 0; i < ids.length; i += 200) slices.push(ids.slice(i, i + 200));
-      await Promise.all(slices.map((slice) => pages(() => table('payments', 'id, amount, student_id').is('voided_at', null).in('student_id', slice))));
-      return students.length;
-    }
+    overview: () => [
+      call('report_overview_figures', { p_today: today, ...period }),
+      call('report_monthly_enrollments', { p_today: today, p_months: 6, ...period }),
+      call('report_monthly_revenue', { p_today: today, p_months: 12, ...period }),
+      call('get_school_payment_totals', { p_today: today }),
+      call('report_enrollments_by_category', {})
+    ],
+    financial: () => [
+      call('report_revenue_by_category', period),
+      call('report_revenue_by_payment_method', period),
+      call('report_monthly_revenue', { p_today: today, p_months: 12, ...period }),
+      client.from('payments').select('id, amount, payment_date, payment_method, student:students!payments_student_id_fkey!inner(first_name, last_name)')
+        .eq('school_id', school).is('deleted_at', null).is('voided_at', null)
+        .gte('payment_date', period.p_from).lte('payment_date', period.p_to)
+        .order('payment_date', { ascending: false }).order('id', { ascending: false }).range(0, 19).then(check),
+      call('report_upcoming_installments', { p_today: today, p_days: 30 }),
+      call('report_overdue_installments', { p_today: today })
+    ],
+    instructors: () => [
+      call('report_instructor_summary', { p_today: today }),
+      call('report_instructor_activity', {}),
+      client.from('instructors').select('id, first_name, last_name, license_expiry_date, certificate_expiry_date, medical_file_expiry_date, psychological_test_expiry_date, criminal_record_expiry_date')
+        .eq('school_id', school).is('deleted_at', null).eq('is_active', true).order('last_name').order('id').range(0, 999).then(check)
+    ],
+    students: () => [
+      call('report_student_progress_list', { p_from: null, p_to: null, p_status: null, p_category: null, p_search: null }),
+      client.from('categories').select('*').eq('school_id', school).is('deleted_at', null).order('code').then(check)
+    ]
   };
   const started = performance.now();
-  return reads[kind]().then((answer) => ({ time: performance.now() - started, rows: typeof answer === 'number' ? answer : null }));
+  return Promise.all(reads[kind]()).then((answers) => ({
+    time: performance.now() - started,
+    rows: kind === 'students' ? answers[0].length : null
+  }));
 }
 
 const reportPages = [
@@ -118,10 +76,10 @@ const { context, page, close } = await openBenchPage(backendUrl);
 try {
   await signInForBench(page, baseUrl, login, password);
 
-  async function raw(kind) {
+  async function sql(kind) {
     // A file of the interface's origin that runs none of the interface's code.
     await openRawClientPage(page, baseUrl, backendUrl, anonKey);
-    return page.evaluate(rawReads, { kind, school });
+    return page.evaluate(sqlReads, { kind, school });
   }
 
   const chartsDrawn = (n) =>
@@ -131,11 +89,11 @@ try {
 
   let studentRows = 0;
   const figures = await measure(async () => {
-    const timed = { frame: await navigationUntil(page, `${baseUrl}/dashboard/series`, frameReady) };
+    const timed = { frame: await navigationUntil(page, `${baseUrl}/dashboard/series`, frameReady), load: loadavg()[0] };
     for (const { kind, path, charts } of reportPages) {
-      const reads = await raw(kind);
+      const reads = await sql(kind);
       if (reads.rows !== null) studentRows = reads.rows;
-      timed[`${kind} raw`] = reads.time;
+      timed[`${kind} sql`] = reads.time;
       timed[`${kind} page`] = await navigationUntil(page, `${baseUrl}${path}`, chartsDrawn, charts);
     }
     // The students report's export: from the click until the browser has the file.
@@ -148,12 +106,17 @@ try {
   });
 
   const frame = median(figures.frame);
-  console.log(`large fixture school; ${runs} runs, medians; a dashboard page without data: ${ms(frame)}`);
-  console.log('page | to charts drawn (from navigation) | beyond the empty page | raw reads | ratio');
+  console.log(
+    `large fixture school; ${runs} runs, medians; load ${median(figures.load).toFixed(1)} (1-minute load average, median of the runs); ` +
+      `a dashboard page without data: ${ms(frame)}`
+  );
+  console.log('page | to charts drawn (from navigation) | beyond the empty page | its figures from the procedures | page / procedures | beyond the empty page / procedures');
   for (const { kind } of reportPages) {
     const shown = median(figures[`${kind} page`]);
-    const rawTime = median(figures[`${kind} raw`]);
-    console.log(`${kind} | ${ms(shown)} | ${ms(shown - frame)} | ${ms(rawTime)} | ${((shown - frame) / rawTime).toFixed(2)}x`);
+    const sqlTime = median(figures[`${kind} sql`]);
+    console.log(
+      `${kind} | ${ms(shown)} | ${ms(shown - frame)} | ${ms(sqlTime)} | ${(shown / sqlTime).toFixed(2)}x | ${((shown - frame) / sqlTime).toFixed(2)}x`
+    );
   }
   console.log(`students report CSV export (${studentRows} rows): click to file ${ms(median(figures.csv))}`);
 } finally {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The four report pages in Chromium on the large fixture school, against the raw
-# reads of the same rows (not a test: prints figures, asserts nothing). Needs the local backend
+# The four report pages in Chromium on the large fixture school, against the report
+# procedures that answer the same figures (not a test: prints figures, asserts nothing). Needs the local backend
 # running (scripts/backend up > build/backend.env); loads the fixture when it is missing and
 # rebuilds web/build when it does not carry this backend's address.
 #   bench/web/report-pages.sh        BENCH_RUNS=N sets the runs (default 5)

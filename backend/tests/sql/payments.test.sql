@@ -1,6 +1,6 @@
 -- Invoice numbers, recording and voiding payments, statuses and totals.
 BEGIN;
-SELECT tests.start(26);
+SELECT tests.start(28);
 
 SELECT tests.school('Școala P', 'admin@p.ro') AS school \gset
 SELECT tests.school('Școala Q', 'admin@q.ro') AS other_school \gset
@@ -78,6 +78,25 @@ SELECT throws_ok(format('SELECT public.record_payment(%L, %L, 10, public.local_t
 SELECT results_eq(format('SELECT outstanding, overdue_outstanding, paid_count, pending_count, overdue_count FROM public.get_school_payment_totals(%L, public.local_today())', :'school'),
                   $$VALUES (1850.00::numeric, 700.00::numeric, 0, 3, 2)$$,
                   'totals: outstanding money and instalment counts, voided money not counted');
+
+-- The invoice list's month figures: invoices by their date, valid payments by theirs (this
+-- month: the populated invoice of 1000 and payment of 100 with those above; the voided 500 is
+-- left out), the day before the month's first in the month before; another school's admin is
+-- answered nothing of this school.
+INSERT INTO student_invoices (school_id, student_id, invoice_number, total_price, base_price, invoice_date)
+VALUES (:'school', :'student', 'SF-0101', 200.10, 200.10, date_trunc('month', public.local_today())::date - 1);
+SELECT results_eq(format($$SELECT d, (f ->> 'invoiced')::numeric, (f ->> 'collected')::numeric
+                             FROM (VALUES ('this month', public.invoice_month_figures(%1$L, public.local_today())),
+                                          ('first day', public.invoice_month_figures(%1$L, date_trunc('month', public.local_today())::date)),
+                                          ('month before', public.invoice_month_figures(%1$L, date_trunc('month', public.local_today())::date - 1)),
+                                          ('a year on', public.invoice_month_figures(%1$L, public.local_today() + 366))) AS t(d, f)$$, :'school'),
+                  $$VALUES ('this month', 2000.00::numeric, 250.00::numeric), ('first day', 2000.00, 250.00),
+                           ('month before', 200.10, 0.00), ('a year on', 0, 0)$$,
+                  'month figures: invoiced and collected in the month of the day given');
+SELECT tests.act_as(tests.admin_of(:'other_school'));
+SELECT is(public.invoice_month_figures(:'school', public.local_today())::jsonb, '{"invoiced": 0, "collected": 0}'::jsonb,
+          'another school''s admin is answered none of the month figures');
+SELECT tests.act_as(tests.admin_of(:'school'));
 
 -- Clients never move money themselves.
 SELECT throws_ok(format('UPDATE payment_schedule SET paid_amount = amount WHERE student_invoice_id = %L', :'invoice'),

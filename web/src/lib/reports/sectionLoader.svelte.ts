@@ -1,6 +1,7 @@
 // The loading of a report page with sections: for the school in use, again on "Aplică",
 // "Resetează" or "Reîncearcă"; an answer that a newer load or another school overtook is dropped.
 import { untrack } from 'svelte';
+import { EarlyRead } from '$lib/session/pageLoad.svelte';
 import { defaultPeriod } from './pageFigures';
 import { loadSections, type SectionRequests, type SectionResults } from './sections';
 
@@ -12,8 +13,15 @@ export class SectionLoader<R extends SectionRequests> {
   #generation = 0;
   readonly #requests: (schoolId: string) => R;
 
+  #reads: EarlyRead<SectionResults<R>> | null = null;
+
   constructor(requests: (schoolId: string) => R) {
     this.#requests = requests;
+  }
+
+  /** Begins the first load's reads at once, beside the dashboard frame's start (once the page's filters are set). */
+  beginEarly(): void {
+    this.#reads ??= new EarlyRead((schoolId) => loadSections(this.#requests(schoolId)));
   }
 
   /** Loads for a school when it is not the one loaded last. */
@@ -29,7 +37,7 @@ export class SectionLoader<R extends SectionRequests> {
     if (!schoolId) return;
     const mine = ++this.#generation;
     this.loading = true;
-    const answer = await loadSections(this.#requests(schoolId));
+    const answer = await (this.#reads ? this.#reads.read(schoolId) : loadSections(this.#requests(schoolId)));
     if (mine !== this.#generation) return;
     this.result = answer;
     this.loading = false;

@@ -1,5 +1,6 @@
 // The signed-in user's row as the dashboard frame shows it, and the name of a school viewed.
 import { backendClient } from '$lib/session/backendClient';
+import { readOwnUserRowForStart } from '$lib/session/lookupAppUser';
 import { isNetworkError } from '$lib/helpers/errors';
 import { schoolRoleOf, type SchoolRole } from '$lib/session/schoolRole';
 
@@ -26,8 +27,9 @@ function relationName(relation: unknown): string {
 /**
  * Null without a signed-in account or without its row; throws when the backend cannot be
  * reached or the row cannot be read, so that the frame can offer to try again. The row is asked for the held
- * session's account while the backend confirms that account, side by side; a confirmation for
- * another account (or none) discards the row.
+ * session's account while the backend confirms that account, side by side (the read the page's
+ * start-up began serves when it is still fresh); a confirmation for another account (or none)
+ * discards the row.
  */
 export async function readDashboardUser(): Promise<DashboardUser | null> {
   const { data: held } = await backendClient.auth.getSession();
@@ -35,12 +37,7 @@ export async function readDashboardUser(): Promise<DashboardUser | null> {
   if (!heldId) return null;
   const [{ data: auth, error: authError }, { data, error }] = await Promise.all([
     backendClient.auth.getUser(),
-    backendClient
-      .from('users')
-      .select('is_super_admin, school_id, email, first_name, last_name, roles(name, is_admin), schools(name)')
-      .eq('auth_id', heldId)
-      .is('deleted_at', null)
-      .single()
+    readOwnUserRowForStart(heldId)
   ]);
   if (authError && isNetworkError(authError)) throw authError;
   const authUser = auth?.user;

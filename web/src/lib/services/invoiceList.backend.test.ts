@@ -1,6 +1,7 @@
 // The invoice list as the database adds it up, against the real local backend on the demo
 // school (skipped without one): every invoice answers what the page's own join of invoices,
-// instalments and payments answered, and another school never sees the demo's rows.
+// instalments and payments answered, the month's figures equal the page's former sums of the
+// month's rows, and another school never sees the demo's rows.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { backendUrl, anonKey, registerSignedInSchool } from '../../testing/signedInSchool';
 import { answeredWhileUnchanged, signInToDemoSchool } from '../../testing/demoSchool';
@@ -79,10 +80,41 @@ describe.skipIf(!backendUrl || !anonKey)('invoice list figures against the local
     expect(new Set(kinds)).toEqual(new Set(['paid', 'pending', 'overdue']));
   }, 120_000);
 
-  it('shows another school none of the demo school’s invoices', async () => {
+  it('sums the month invoiced and collected as the page summed its rows, for this month and months before', async () => {
+    const { fetchInvoiceMonthFigures } = await import('./invoices');
+    const { fetchAllInvoices, sumPayments } = await import('./payments');
+    const { monthBounds } = await import('$lib/payments/invoiceList');
+    const { toBani } = await import('$lib/helpers/money');
+    const { todayISO, addDaysISO } = await import('$lib/helpers/dates');
+    const sums: number[] = [];
+    for (const today of [todayISO(), addDaysISO(todayISO(), -31), addDaysISO(todayISO(), -62)]) {
+      // The page's former sums: the month's rows read in pages and added in whole bani.
+      const former = async () => {
+        const { from, to } = monthBounds(today);
+        const invoices = await fetchAllInvoices<{ id: string; total_price: number }>(schoolId, 'id, total_price', { from, to });
+        return {
+          invoiced: invoices.reduce((sum, row) => sum + toBani(Number(row.total_price)), 0),
+          collected: toBani(await sumPayments(schoolId, { from, to }))
+        };
+      };
+      const { answered, expected } = await answeredWhileUnchanged(async () => {
+        const figures = await fetchInvoiceMonthFigures(schoolId, today);
+        return { invoiced: toBani(figures.invoiced), collected: toBani(figures.collected) };
+      }, former);
+      expect(answered).toEqual(expected);
+      sums.push(expected.invoiced, expected.collected);
+    }
+    // The comparison means something only where the demo school has money in the months.
+    expect(sums.some((sum) => sum > 0)).toBe(true);
+  }, 120_000);
+
+  it('shows another school none of the demo school’s invoices or month figures', async () => {
     const other = await registerSignedInSchool(`Școala Alta ${Date.now().toString(36)}`);
     const asked = await other.client.rpc('invoice_list_rows', { p_school_id: schoolId });
     expect(asked.error).toBeNull();
     expect(asked.data).toEqual([]);
+    const figures = await other.client.rpc('invoice_month_figures', { p_school_id: schoolId });
+    expect(figures.error).toBeNull();
+    expect(figures.data).toEqual({ invoiced: 0, collected: 0 });
   }, 120_000);
 });

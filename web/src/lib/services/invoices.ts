@@ -5,8 +5,7 @@
 // Every change of money owed or paid drops the home page's figures, wherever it is made.
 import { invalidateDashboardCache } from './dashboard';
 import { backendClient } from '$lib/session/backendClient';
-import { fromBani, toBani } from '$lib/helpers/money';
-import { fetchAllInvoices } from './payments';
+import { toBani } from '$lib/helpers/money';
 import { todayISO } from '$lib/helpers/dates';
 import type { InvoiceStatus } from './invoiceStatus';
 
@@ -127,10 +126,24 @@ export async function fetchInvoiceList(schoolId: string, today: string = todayIS
   return (data as InvoiceListRow[] | null) ?? [];
 }
 
-/** The sum of `total_price` of the school's live invoices dated within the range (inclusive). */
-export async function sumInvoiced(schoolId: string, from: string, to: string): Promise<number> {
-  const rows = await fetchAllInvoices<{ id: string; total_price: number }>(schoolId, 'id, total_price', { from, to });
-  return fromBani(rows.reduce((sum, row) => sum + toBani(Number(row.total_price ?? 0)), 0));
+export interface InvoiceMonthFigures {
+  /** The totals of the live invoices dated in the month, in RON. */
+  invoiced: number;
+  /** The valid payments dated in the month, in RON. */
+  collected: number;
+}
+
+/**
+ * What the school invoiced and collected in the month of `today` (the user's calendar day),
+ * summed exactly by the database. Throws the backend's error, or when the answer holds no figures.
+ */
+export async function fetchInvoiceMonthFigures(schoolId: string, today: string = todayISO()): Promise<InvoiceMonthFigures> {
+  const { data, error } = await backendClient.rpc('invoice_month_figures', { p_school_id: schoolId, p_today: today });
+  if (error) throw error;
+  const answer = (data ?? {}) as { invoiced?: unknown; collected?: unknown };
+  const [invoiced, collected] = [answer.invoiced, answer.collected].map((value) => (typeof value === 'number' ? value : Number.NaN));
+  if (!Number.isFinite(invoiced) || !Number.isFinite(collected)) throw new Error('Totalurile lunii nu au putut fi citite.');
+  return { invoiced, collected };
 }
 
 export interface DetailInvoice extends InvoiceRow {

@@ -3,7 +3,7 @@
 // them changes: a super administrator switching school, or a link to another row. An effect run
 // for anything else the page reads starts no second read.
 import { untrack } from 'svelte';
-import { fromStore } from 'svelte/store';
+import { fromStore, get } from 'svelte/store';
 import { page } from '$app/state';
 import { effectiveSchoolId } from '$lib/session/adminStore';
 import { authStore } from '$lib/session/authStore';
@@ -58,4 +58,43 @@ export function useSchoolLoad(load: (schoolId: string) => void): LoadedFor {
 export function useRouteLoad(load: (schoolId: string, id: string) => void): LoadedFor {
   const school = fromStore(effectiveSchoolId);
   return loadWhenKnown((): [string, string] => [school.current ?? '', page.params.id ?? ''], load);
+}
+
+/**
+ * The school a page may begin reading for before the dashboard frame has read the user's row:
+ * the school in effect, else the school the session names ('' when neither is known yet).
+ */
+export function likelySchoolId(): string {
+  return get(effectiveSchoolId) || (get(authStore).schoolId ?? '');
+}
+
+/**
+ * A page's first read, begun as the page is set up for the school it will most likely load,
+ * side by side with the dashboard frame's read of the user's row instead of after it. The page's
+ * load takes it over once, when it loads that school (`read`); any other load, and every later
+ * one, reads afresh. Its answer or failure reaches the page only through that load, which runs
+ * once the frame has started: a frame that cannot start still speaks first.
+ */
+export class EarlyRead<T> {
+  #school = '';
+  #answer: Promise<T> | null = null;
+  readonly #read: (schoolId: string) => Promise<T>;
+
+  constructor(read: (schoolId: string) => Promise<T>) {
+    this.#read = read;
+    const school = likelySchoolId();
+    if (!school) return;
+    this.#school = school;
+    this.#answer = read(school);
+    // A read never taken over (the page closed, or another school loaded) fails unheard.
+    this.#answer.catch(() => undefined);
+  }
+
+  /** The early answer when it was read for this school and is not taken yet; else a new read. */
+  read(schoolId: string): Promise<T> {
+    const early = this.#answer;
+    this.#answer = null;
+    if (early && this.#school === schoolId) return early;
+    return this.#read(schoolId);
+  }
 }

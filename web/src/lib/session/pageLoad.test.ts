@@ -1,9 +1,15 @@
 // When a page of the school loads: once all it shows is known, and again only for a change.
 import { describe, expect, it, vi } from 'vitest';
-import { LoadedFor } from './pageLoad.svelte';
+import { writable } from 'svelte/store';
+import { EarlyRead, LoadedFor } from './pageLoad.svelte';
 
-// Only the decision is tested here; the sign-in state's backend client is not started for it.
-vi.mock('$lib/session/authStore', () => ({ authStore: { subscribe: vi.fn() } }));
+// Only the decisions are tested here; the sign-in state's backend client is not started for them.
+const session = vi.hoisted(() => ({ state: null as null | { set: (value: { loading: boolean; schoolId: string | null }) => void } }));
+vi.mock('$lib/session/authStore', () => {
+  const authStore = writable({ loading: false, schoolId: null as string | null });
+  session.state = authStore;
+  return { authStore };
+});
 
 describe('LoadedFor', () => {
   it.each([
@@ -30,5 +36,29 @@ describe('LoadedFor', () => {
     expect(reload()).toBe(true);
     loaded.claim(['s1', 'r2']);
     expect(reload()).toBe(false);
+  });
+});
+
+describe('EarlyRead', () => {
+  it.each([
+    { named: 's1', loads: ['s1', 's1'], reads: ['s1', 's1'], answers: ['s1#1', 's1#2'] },
+    { named: 's1', loads: ['s2', 's1'], reads: ['s1', 's2', 's1'], answers: ['s2#2', 's1#3'] },
+    { named: null, loads: ['s1'], reads: ['s1'], answers: ['s1#1'] }
+  ])('with the session naming $named, loads of $loads read $reads', async ({ named, loads, reads, answers }) => {
+    session.state!.set({ loading: false, schoolId: named });
+    const asked: string[] = [];
+    const early = new EarlyRead(async (school) => `${school}#${asked.push(school)}`);
+    const answered = [];
+    for (const school of loads) answered.push(await early.read(school));
+    expect(asked).toEqual(reads);
+    expect(answered).toEqual(answers);
+  });
+
+  it('lets a failed read that no load takes over fail unheard, and hands a taken one’s failure to its load', async () => {
+    session.state!.set({ loading: false, schoolId: 's1' });
+    const unheard = new EarlyRead(() => Promise.reject(new Error('offline')));
+    expect(await unheard.read('s2').catch((e: Error) => e.message)).toBe('offline');
+    const taken = new EarlyRead(() => Promise.reject(new Error('offline')));
+    await expect(taken.read('s1')).rejects.toThrow('offline');
   });
 });

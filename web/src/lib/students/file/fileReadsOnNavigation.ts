@@ -1,9 +1,7 @@
 // The student file's reads start with the click that opens it, not once its code has arrived:
 // on a first visit the file's code takes longer to load than its reads.
 import { beforeNavigate } from '$app/navigation';
-import { get } from 'svelte/store';
-import { authStore } from '$lib/session/authStore';
-import { effectiveSchoolId } from '$lib/session/adminStore';
+import { likelySchoolId } from '$lib/session/pageLoad.svelte';
 import { dropEarlyStudentFileReads, startStudentFileReadsEarly } from '$lib/services/studentFile';
 
 const fileRoute = '/dashboard/students/[id]';
@@ -16,7 +14,7 @@ export function startFileReadsOnNavigation(): void {
     if (to?.route.id !== fileRoute || !id) return;
     // A change of tab keeps the file: its load does not run again.
     if (from?.route.id === fileRoute && from.params?.id === id) return;
-    const school = get(effectiveSchoolId) || get(authStore).schoolId;
+    const school = likelySchoolId();
     if (!school) return;
     const reads = startStudentFileReadsEarly(school, id);
     navigation.complete.then(
