@@ -15,8 +15,8 @@ constexpr double kCertificateContentBottom = 36;  // clear of the footer at 30
 constexpr double kCertificateRight = 190;
 // Lines of the letterhead that wrapped give back up to this much of the wide
 // space under the certificate's number, and lines of the representative's
-// sentence up to kCertificateSecondSpaceGivenBack of the space before "ADEVERESC CĂ:", so
-// that the closing part stays on the page.
+// sentence up to kCertificateSecondSpaceGivenBack of the space before
+// "ADEVERESC CĂ:", so that the closing part stays on the page.
 constexpr double kCertificateSpaceGivenBack = 12;
 constexpr double kCertificateSecondSpaceGivenBack = 5;
 

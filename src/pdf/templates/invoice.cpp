@@ -8,11 +8,11 @@
 namespace sarvelin::pdf::templates {
 namespace {
 
-constexpr double kInvoiceContentBottom = 46;  // the footer's rule is at 40
-constexpr double kInvoiceRight = 190;               // the table's right edge
-constexpr double kBesideRightColumn = 127;   // short of "Nr." and "Data:" at 130
-constexpr double kLineStepPerPt = 0.45;      // mm between wrapped lines per point of size
-constexpr double kInvoiceSpaceGivenBack = 10;       // of the 20 mm between the buyer's lines and the table
+constexpr double kInvoiceContentBottom = 46;   // the footer's rule is at 40
+constexpr double kInvoiceRight = 190;          // the table's right edge
+constexpr double kBesideRightColumn = 127;     // short of "Nr." and "Data:" at 130
+constexpr double kLineStepPerPt = 0.45;        // mm between wrapped lines per point of size
+constexpr double kInvoiceSpaceGivenBack = 10;  // of the 20 mm between the buyer's lines and the table
 
 void draw_invoice_footer(Document& doc) {
   doc.line(20, 40, 190, 40);
@@ -47,7 +47,8 @@ PdfBytes generate_invoice(const models::InvoiceData& data) {
   doc.text("FACTURĂ", B, 20, 130, 270);
   // The number and the date stay in the right column, the date below the
   // number however many lines the number takes.
-  const double number_extra = doc.text_within("Nr. " + data.invoice_number, R, 11, 130, 262, kInvoiceRight, 11 * kLineStepPerPt);
+  const double number_extra =
+      doc.text_within("Nr. " + data.invoice_number, R, 11, 130, 262, kInvoiceRight, 11 * kLineStepPerPt);
   doc.text_within("Data: " + utils::format_date_ro(data.invoice_date), R, 11, 130, 256 - number_extra, kInvoiceRight,
                   11 * kLineStepPerPt);
 
