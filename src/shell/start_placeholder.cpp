@@ -57,7 +57,7 @@ void finish(WebKitWebView* view, FirstLoad* state) {
   delete state;
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+void on_placeholder_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   // The start page draws its own spinner as soon as its document has loaded.
   if (event == WEBKIT_LOAD_FINISHED) finish(view, static_cast<FirstLoad*>(data));
 }
@@ -96,7 +96,7 @@ void wait_until_drawn(GtkWidget* widget) {
 
 void remove_after_first_load(WebKitWebView* view, GtkWidget* placeholder) {
   auto* state = new FirstLoad{GTK_WIDGET(g_object_ref(placeholder))};
-  state->changed = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
+  state->changed = g_signal_connect(view, "load-changed", G_CALLBACK(on_placeholder_load_changed), state);
   state->failed = g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), state);
   // Before the view's own handler, which it thereby stops.
   state->hidden = g_signal_connect(view, "draw", G_CALLBACK(skip_draw), nullptr);

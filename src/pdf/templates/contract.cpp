@@ -8,16 +8,16 @@
 namespace sarvelin::pdf::templates {
 namespace {
 
-constexpr double kContentBottom = 15;
+constexpr double kContractContentBottom = 15;
 constexpr double kImageDpi = 300;
 
-constexpr double kRight = 190;
+constexpr double kContractRight = 190;
 
 void heading(Document& doc, const std::string& text, double y) { doc.text(text, B, 11, 20, y); }
 void point(Document& doc, const std::string& text, double y) { doc.text(text, R, 9, 25, y); }
 // A point holding a value: it wraps, and what follows moves down.
 void value_point(Document& doc, const std::string& text, double y) {
-  doc.move_down(doc.text_within(text, R, 9, 25, y, kRight, 4));
+  doc.move_down(doc.text_within(text, R, 9, 25, y, kContractRight, 4));
 }
 
 // Draws wrapped text from `y`, 5 mm apart; returns the last line's y.
@@ -39,7 +39,7 @@ PdfBytes generate_contract(const models::ContractData& data, const std::filesyst
   Document doc("Contract de Înscriere");
   const auto& school = data.school;
   const auto& student = data.student;
-  Flow flow(doc, kContentBottom);
+  Flow flow(doc, kContractContentBottom);
 
   // The logo stands centred above the school's name, its lower edge clear of
   // the name's capitals.
@@ -62,12 +62,12 @@ PdfBytes generate_contract(const models::ContractData& data, const std::filesyst
 
   heading(doc, "Art. 1 - PĂRȚILE CONTRACTANTE", a - 53);
   doc.text("PRESTATOR:", B, 10, 20, a - 61);
-  doc.move_down(doc.text_within(school.name, R, 10, 25, a - 67, kRight, 4.5));
+  doc.move_down(doc.text_within(school.name, R, 10, 25, a - 67, kContractRight, 4.5));
   value_point(doc, "CUI: " + school.cui + ", Reg. Com.: " + school.reg_com, a - 72);
   value_point(doc, "Sediul: " + school.address, a - 77);
   value_point(doc, school_phone_email_line(school), a - 82);
   doc.text("BENEFICIAR:", B, 10, 20, a - 92);
-  doc.move_down(doc.text_within(student.first_name + " " + student.last_name, R, 10, 25, a - 98, kRight, 4.5));
+  doc.move_down(doc.text_within(student.first_name + " " + student.last_name, R, 10, 25, a - 98, kContractRight, 4.5));
   value_point(doc, "CNP: " + student.cnp, a - 103);
   value_point(doc, identity_document_line(student), a - 108);
   value_point(doc,
@@ -132,7 +132,7 @@ PdfBytes generate_contract(const models::ContractData& data, const std::filesyst
   // the longer one sets how far the lines move down.
   const double h8 = l7 - 13;
   const auto school_name = doc.fit(school.name, R, 9, 135 - 40);
-  const auto student_name = doc.fit(student.first_name + " " + student.last_name, R, 9, kRight - 140);
+  const auto student_name = doc.fit(student.first_name + " " + student.last_name, R, 9, kContractRight - 140);
   const double names_extra = std::max(school_name.extra_mm(4), student_name.extra_mm(4));
   const double s = h8 - 59 - names_extra;
   flow.keep(h8, s - 5);

@@ -8,8 +8,8 @@
 namespace sarvelin::pdf::templates {
 namespace {
 
-constexpr double kContentBottom = 7;
-constexpr double kSpaceGivenBack = 10;
+constexpr double kExamContentBottom = 7;
+constexpr double kExamSpaceGivenBack = 10;
 
 struct ExamWording {
   std::string exam;
@@ -57,7 +57,7 @@ PdfBytes generate_exam_request(const models::ExamRequestData& data) {
     doc.move_down(extra);
   };
   auto close_up = [&] {
-    const double back = std::min(moved, kSpaceGivenBack);
+    const double back = std::min(moved, kExamSpaceGivenBack);
     moved -= back;
     doc.move_down(-back);
   };
@@ -94,7 +94,7 @@ PdfBytes generate_exam_request(const models::ExamRequestData& data) {
   // it should the rule come too near the page's edge.
   const double date_row = std::min(50.0 - doc.offset(), m - 74);
   const double rule = date_row - 8;
-  Flow flow(doc, kContentBottom);
+  Flow flow(doc, kExamContentBottom);
   flow.keep(m - 37, rule);
   doc.text("Declar pe propria răspundere că:", B, 11, 20, m - 37);
   doc.text("• datele furnizate sunt corecte și complete;", R, 10, 25, m - 45);

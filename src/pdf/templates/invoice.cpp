@@ -8,13 +8,13 @@
 namespace sarvelin::pdf::templates {
 namespace {
 
-constexpr double kContentBottom = 46;  // the footer's rule is at 40
-constexpr double kRight = 190;               // the table's right edge
-constexpr double kBesideRightColumn = 127;   // short of "Nr." and "Data:" at 130
-constexpr double kLineStepPerPt = 0.45;      // mm between wrapped lines per point of size
-constexpr double kSpaceGivenBack = 10;       // of the 20 mm between the buyer's lines and the table
+constexpr double kInvoiceContentBottom = 46;   // the footer's rule is at 40
+constexpr double kInvoiceRight = 190;          // the table's right edge
+constexpr double kBesideRightColumn = 127;     // short of "Nr." and "Data:" at 130
+constexpr double kLineStepPerPt = 0.45;        // mm between wrapped lines per point of size
+constexpr double kInvoiceSpaceGivenBack = 10;  // of the 20 mm between the buyer's lines and the table
 
-void draw_footer(Document& doc) {
+void draw_invoice_footer(Document& doc) {
   doc.line(20, 40, 190, 40);
   double y = 34;
   for (const auto& line : utils::word_wrap(
@@ -47,8 +47,9 @@ PdfBytes generate_invoice(const models::InvoiceData& data) {
   doc.text("FACTURĂ", B, 20, 130, 270);
   // The number and the date stay in the right column, the date below the
   // number however many lines the number takes.
-  const double number_extra = doc.text_within("Nr. " + data.invoice_number, R, 11, 130, 262, kRight, 11 * kLineStepPerPt);
-  doc.text_within("Data: " + utils::format_date_ro(data.invoice_date), R, 11, 130, 256 - number_extra, kRight,
+  const double number_extra =
+      doc.text_within("Nr. " + data.invoice_number, R, 11, 130, 262, kInvoiceRight, 11 * kLineStepPerPt);
+  doc.text_within("Data: " + utils::format_date_ro(data.invoice_date), R, 11, 130, 256 - number_extra, kInvoiceRight,
                   11 * kLineStepPerPt);
 
   // The supplier's and the buyer's lines wrap (the supplier's name and CUI
@@ -59,25 +60,25 @@ PdfBytes generate_invoice(const models::InvoiceData& data) {
   doc.text("FURNIZOR:", B, 12, 20, 270);
   row(school.name, 11, 262, kBesideRightColumn);
   row("CUI: " + school.cui, 10, 256, kBesideRightColumn);
-  row("Reg. Com.: " + school.reg_com, 10, 250, kRight);
-  row("Adresa: " + school.address, 10, 244, kRight);
-  row("Tel: " + school.phone, 10, 238, kRight);
-  row("Email: " + school.email, 10, 232, kRight);
+  row("Reg. Com.: " + school.reg_com, 10, 250, kInvoiceRight);
+  row("Adresa: " + school.address, 10, 244, kInvoiceRight);
+  row("Tel: " + school.phone, 10, 238, kInvoiceRight);
+  row("Email: " + school.email, 10, 232, kInvoiceRight);
 
   doc.text("CUMPĂRĂTOR:", B, 12, 20, 217);
-  row(student.first_name + " " + student.last_name, 11, 209, kRight);
-  row("CNP: " + student.cnp, 10, 203, kRight);
-  row("Adresa: " + student.address + ", " + student.city + ", " + student.county, 10, 197, kRight);
-  row("Tel: " + student.phone, 10, 191, kRight);
+  row(student.first_name + " " + student.last_name, 11, 209, kInvoiceRight);
+  row("CNP: " + student.cnp, 10, 203, kInvoiceRight);
+  row("Adresa: " + student.address + ", " + student.city + ", " + student.county, 10, 197, kInvoiceRight);
+  row("Tel: " + student.phone, 10, 191, kInvoiceRight);
   // Lines that wrapped above give back up to 10 mm of the space before the
   // table, so that the totals and the payment plan stay on the first page.
-  doc.move_down(-std::min(-doc.offset(), kSpaceGivenBack));
+  doc.move_down(-std::min(-doc.offset(), kInvoiceSpaceGivenBack));
 
   draw_table_header(doc, 171);
 
   // Continuation pages repeat the table header while rows go on.
   bool in_rows = true;
-  Flow flow(doc, kContentBottom);
+  Flow flow(doc, kInvoiceContentBottom);
   flow.start_page = [&](double block_top) {
     if (in_rows) {
       doc.set_offset(flow.top() - 171);
@@ -142,7 +143,7 @@ PdfBytes generate_invoice(const models::InvoiceData& data) {
       }
     }
   }
-  doc.on_every_page([&] { draw_footer(doc); });
+  doc.on_every_page([&] { draw_invoice_footer(doc); });
   return doc.save();
 }
 

@@ -6,9 +6,9 @@
 namespace sarvelin::pdf::templates {
 namespace {
 
-constexpr double kContentBottom = 36;  // the footer sits at 30
+constexpr double kReceiptContentBottom = 36;  // the footer sits at 30
 
-void draw_footer(Document& doc) {
+void draw_receipt_footer(Document& doc) {
   doc.centred("Chitanța este valabilă numai cu semnătura și ștampila unității emitente.", R, 8, 30);
 }
 
@@ -37,7 +37,7 @@ PdfBytes generate_receipt(const models::ReceiptData& data) {
   row(data.payment_method, 11, 65, 161);
   doc.text("Reprezentând:", B, 11, 20, 149);
 
-  Flow flow(doc, kContentBottom);
+  Flow flow(doc, kReceiptContentBottom);
 
   double y = 142;
   for (const auto& line : utils::word_wrap(data.description, 80)) {
@@ -50,7 +50,7 @@ PdfBytes generate_receipt(const models::ReceiptData& data) {
   doc.line(20, s, 190, s);
   doc.text("Semnătura și ștampila:", R, 10, 20, s - 25);
   doc.line(70, s - 40, 170, s - 40);
-  doc.on_every_page([&] { draw_footer(doc); });
+  doc.on_every_page([&] { draw_receipt_footer(doc); });
   return doc.save();
 }
 
