@@ -23,12 +23,16 @@ export HOME=$scratch XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config
 export SARVELIN_EXTRA_CA_FILE=$BACKEND_CA SARVELIN_WEB_CONSOLE=1 SARVELIN_LOG=info
 app_data=$XDG_DATA_HOME/ro.sarvelin.desktop
 geometry_file=$app_data/window.json
-win=""
+win="" screen_server="" screen_log=""
 app=""
 fail() {
   echo "FAIL: $*"
   if [[ -n $win ]]; then echo "== page text"; page_text || true; fi
   for app_log in "$scratch"/app*.log; do [[ -f $app_log ]] && { echo "== application ($(basename "$app_log"))"; cat "$app_log"; }; done
+  if [[ -n $screen_server ]]; then
+    kill -0 "$screen_server" 2>/dev/null && echo "== display server $DISPLAY: running" || echo "== display server $DISPLAY: ended"
+    cat "$screen_log" 2>/dev/null || true
+  fi
   exit 1
 }
 sql() { "$src/scripts/backend" psql -X -q -t -A -v ON_ERROR_STOP=1 -c "$1"; }
@@ -133,13 +137,15 @@ on_screen() {
   local size=$1 dir
   shift
   dir=$(mktemp -d "$scratch/xvfb.XXXXXX")
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+  # -noreset, as for the test's own display: the application is stopped and started again here.
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
   local server=$! outer=$DISPLAY
+  screen_server=$server screen_log=$dir/xvfb.log
   eventually test -s "$dir/display" || fail "Xvfb at $size did not start: $(cat "$dir/xvfb.log")"
   DISPLAY=:$(head -1 "$dir/display")
   eventually xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb at $size (display $DISPLAY) takes no clients"
   "$@"
-  DISPLAY=$outer
+  DISPLAY=$outer screen_server=""
   kill "$server"
   wait "$server" 2>/dev/null || true
 }

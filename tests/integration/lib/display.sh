@@ -10,7 +10,9 @@ own_display() {
   dir=$(mktemp -d)
   # A stop while the server starts ends it too (a busy machine may take seconds to start it).
   trap 'kill "$server" 2>/dev/null; rm -rf "$dir"; exit 143' TERM INT
-  Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+  # -noreset: by default the server resets when its last client leaves, and an application
+  # started again at that moment (a restart, or a helper's client just gone) can be refused.
+  Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
   server=$!
   # The server writes its number once it accepts clients.
   while [[ ! -s $dir/display ]] && kill -0 "$server" 2>/dev/null; do sleep 0.05; done
