@@ -18,8 +18,28 @@ export function uniqueEmail(label) {
   return `${label}.${Date.now().toString(36)}${counter}@e2e.sarvelin.test`;
 }
 
+// The gateway lets a connection go after a few idle seconds, and the client's own idle timer
+// closes it a second sooner; but that timer cannot fire while a test waits in a synchronous SQL
+// call, so the next request may go out on a connection the gateway has already closed. Such a
+// request never reached the gateway, and it is sent again, as a browser does for a reused
+// connection that closed before any answer; each failed try drops one closed connection of the
+// client's pool, so a few tries reach a live or new one.
+const closedConnection = new Set(['UND_ERR_SOCKET', 'ECONNRESET', 'EPIPE']);
+async function fetchPastClosedConnection(input, init) {
+  for (let tries = 1; ; tries += 1) {
+    try {
+      return await fetch(input, init);
+    } catch (error) {
+      if (tries >= 4 || !(error instanceof TypeError) || !closedConnection.has(error.cause?.code)) throw error;
+    }
+  }
+}
+
 export function newClient() {
-  return createClient(backendUrl, anonKey, { auth: { persistSession: false, autoRefreshToken: false } });
+  return createClient(backendUrl, anonKey, {
+    auth: { persistSession: false, autoRefreshToken: false },
+    global: { fetch: fetchPastClosedConnection }
+  });
 }
 
 /** Registers a school and its administrator as the sign-up page does; returns the credentials. */
