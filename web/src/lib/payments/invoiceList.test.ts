@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { InvoiceListRow } from '$lib/services/invoices';
-import { discountText, filterInvoices, monthBounds, rowsOfTab, sortInvoices, tabCounts } from './invoiceList';
+import { discountText, filterInvoices, rowsOfTab, sortInvoices, tabCounts } from './invoiceList';
 
 const invoice = (
   id: string, first: string, last: string, number: string, date: string, total: number,
@@ -46,10 +46,5 @@ describe('invoice list rules', () => {
     expect(rows.map((r) => [r.id, discountText(r)])).toEqual([
       ['d', '-'], ['a', '-'], ['b', '10\u00a0%'], ['c', '150,00 RON']
     ]);
-  });
-
-  it('bounds the month, including February of a leap year', () => {
-    expect(monthBounds('2028-02-10')).toEqual({ from: '2028-02-01', to: '2028-02-29' });
-    expect(monthBounds('2026-12-31')).toEqual({ from: '2026-12-01', to: '2026-12-31' });
   });
 });

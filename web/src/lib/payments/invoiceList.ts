@@ -1,7 +1,6 @@
 // The invoice list's rules on the rows the database answers: search, filters, tabs, sorting
 // and the discount cell.
 import { formatCurrency, formatPercent } from '$lib/helpers/money';
-import { todayISO } from '$lib/helpers/dates';
 import { readDiscountType, type InvoiceStatus } from '$lib/services/invoiceStatus';
 import type { InvoiceListRow } from '$lib/services/invoices';
 
@@ -61,13 +60,4 @@ export function discountText(row: { discount_type: string | null; discount_value
   const value = Number(row.discount_value ?? 0);
   if (!(value > 0)) return '-';
   return readDiscountType(row.discount_type) === 'percent' ? formatPercent(value) : formatCurrency(value);
-}
-
-/** The first and last day of the local month of a date, as YYYY-MM-DD. */
-export function monthBounds(today: string = todayISO()): { from: string; to: string } {
-  const year = Number(today.slice(0, 4));
-  const month = Number(today.slice(5, 7));
-  const last = new Date(Date.UTC(year, month, 0)).getUTCDate();
-  const prefix = today.slice(0, 7);
-  return { from: `${prefix}-01`, to: `${prefix}-${String(last).padStart(2, '0')}` };
 }

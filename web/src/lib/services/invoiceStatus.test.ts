@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { invoiceDetailStatus, invoiceListStatus, readDiscountType } from './invoiceStatus';
 import { isBeforeToday } from '$lib/helpers/dates';
-import { sumAmounts } from './payments';
 
 const today = '2026-05-10';
 const row = (amount: number, paid: number, due: string, status: string) => ({ amount, paid_amount: paid, due_date: due, status });
@@ -31,13 +30,7 @@ describe('invoice status rules', () => {
   });
 });
 
-describe('money and day comparisons of the payments service', () => {
-  it('adds amounts in bani', () => {
-    expect(sumAmounts([{ amount: 0.1 }, { amount: 0.2 }])).toBe(0.3);
-    expect(sumAmounts([{ amount: '1.005' }, { amount: null }, {}, { amount: 2.675 }])).toBe(3.69);
-    expect(sumAmounts(Array.from({ length: 1000 }, () => ({ amount: 0.01 })))).toBe(10);
-  });
-
+describe('day comparisons of the payments service', () => {
   it.each([
     ['2026-05-09', true],
     ['2026-05-10', false],

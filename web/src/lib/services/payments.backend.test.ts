@@ -89,7 +89,10 @@ describe.skipIf(!backendUrl || !anonKey)('payments and reports against the local
   }, 240_000);
 
   it('reads every invoice, instalment and payment past the row cap and sums them in bani', async () => {
-    const { fetchAllInvoices, fetchAllInstallments, fetchAllPayments, sumPayments } = await import('./payments');
+    const { fetchAllInvoices, fetchAllInstallments, fetchAllPayments } = await import('./payments');
+    const { toBani } = await import('$lib/helpers/money');
+    const sumBani = async (filter: { studentIds?: string[] } = {}) =>
+      (await fetchAllPayments<{ id: string; amount: number }>(schoolId, 'id, amount', filter)).reduce((sum, row) => sum + toBani(Number(row.amount)), 0);
     expect(await fetchAllInvoices(schoolId, 'id')).toHaveLength(INVOICES + 1);
     expect(await fetchAllInstallments(schoolId, 'id')).toHaveLength(INVOICES + 1);
     const payments = await fetchAllPayments<{ id: string; receipt_number: string }>(schoolId, 'id, receipt_number');
@@ -97,8 +100,8 @@ describe.skipIf(!backendUrl || !anonKey)('payments and reports against the local
     expect(new Set(payments.map((p) => p.id)).size).toBe(PAID + 1);
     expect(payments.map((p) => p.id)).toEqual([...payments.map((p) => p.id)].sort());
     expect(payments.some((p) => p.receipt_number === 'T-0')).toBe(true);
-    expect(await sumPayments(schoolId)).toBe(10610.49); // 1050 × 10.01 + 99.99
-    expect(await sumPayments(schoolId, { studentIds: [kept] })).toBe(10510.5);
+    expect(await sumBani()).toBe(1_061_049); // 1050 × 10.01 + 99.99
+    expect(await sumBani({ studentIds: [kept] })).toBe(1_051_050);
   }, 60_000);
 
   it('refuses a receipt number used before as its own error', async () => {

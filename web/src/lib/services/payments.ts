@@ -1,10 +1,9 @@
-// Payments: paged reads of invoices, instalments and payments, sums in bani, recording a
+// Payments: paged reads of invoices, instalments and payments, recording a
 // payment and refreshing the stored instalment statuses. Money is spread over instalments
 // only by the backend; nothing here writes paid amounts or statuses.
 // Every change of money owed or paid drops the home page's figures, wherever it is made.
 import { invalidateDashboardCache } from './dashboard';
 import { backendClient } from '$lib/session/backendClient';
-import { fromBani, toBani } from '$lib/helpers/money';
 import { isBeforeToday, todayISO, toISODate } from '$lib/helpers/dates';
 import { toUserMessage } from '$lib/helpers/errors';
 import { error as logError } from '$lib/helpers/logger';
@@ -13,16 +12,6 @@ import { fetchAllRows, fetchAllSelected, type QueryRefinement } from './schoolRo
 
 export { PAGE_SIZE, isBeforeToday, todayISO, toISODate, fetchAllRows };
 export type { QueryRefinement };
-
-/** The sum of the rows' amounts, added in whole bani so that 0.1 + 0.2 is exactly 0.3. */
-export function sumAmounts(rows: ReadonlyArray<{ amount?: number | string | null }>): number {
-  let bani = 0;
-  for (const row of rows) {
-    const amount = Number(row.amount ?? 0);
-    if (Number.isFinite(amount)) bani += toBani(amount);
-  }
-  return fromBani(bani);
-}
 
 export interface DateRange {
   from?: string | null;
@@ -49,11 +38,6 @@ export function fetchAllPayments<T = Record<string, unknown>>(
     ids: studentIds,
     refine: (query) => query.is('voided_at', null)
   });
-}
-
-/** The money received by the school in the range, in RON. */
-export async function sumPayments(schoolId: string, filter: PaymentFilter = {}): Promise<number> {
-  return sumAmounts(await fetchAllPayments<{ amount: number }>(schoolId, 'id, amount', filter));
 }
 
 export interface InvoiceFilter extends DateRange {
