@@ -374,13 +374,19 @@ $$;
 -- Each invoice's instalments and payments are added up once per school, not
 -- looked up invoice by invoice.
 --
+-- Each invoice is an array of its values in this order, not an object: thousands
+-- of rows would otherwise repeat every name, twice the bytes to send and parse.
+--   [id, invoice_number, invoice_date, total_price, discount_type, discount_value,
+--    student ([first_name, last_name, cnp], or null), computed_status, payment_methods]
+--
 -- The status: nothing left to pay (the total less what was paid and less the
 -- unpaid part of cancelled instalments) "paid", an invoice of 0 lei too; else
 -- "overdue" when an unpaid part of an instalment neither paid nor cancelled fell
 -- due before today, else "pending" (no live instalments: "pending"). Today is
 -- the user's calendar day, given by the page (the server's clock may keep
 -- another time zone); without it, Bucharest's. payment_methods are the distinct
--- methods of the valid payments booked to the invoice's live instalments.
+-- methods of the valid payments booked to the invoice's live instalments, in
+-- alphabetical order.
 CREATE OR REPLACE FUNCTION public.invoice_list_rows(p_school_id uuid, p_today date DEFAULT NULL)
  RETURNS json
  LANGUAGE sql
@@ -403,14 +409,13 @@ AS $function$
        AND p.school_id = p_school_id AND p.deleted_at IS NULL AND p.voided_at IS NULL
      GROUP BY ps.student_invoice_id
   )
-  SELECT coalesce(json_agg((
-           SELECT item FROM (
-             SELECT i.id, i.invoice_number, i.invoice_date, i.total_price, i.discount_type, i.discount_value,
-                    CASE WHEN s.id IS NOT NULL THEN (SELECT st FROM (SELECT s.first_name, s.last_name, s.cnp) AS st) END AS student,
-                    CASE WHEN coalesce(i.total_price, 0) - coalesce(pl.paid, 0) - coalesce(pl.cancelled_unpaid, 0) <= 0 THEN 'paid'
-                         WHEN pl.oldest_unpaid_due < coalesce(p_today, public.local_today()) THEN 'overdue'
-                         ELSE 'pending' END AS computed_status,
-                    coalesce(m.payment_methods, '{}') AS payment_methods) AS item)
+  SELECT coalesce(json_agg(json_build_array(
+           i.id, i.invoice_number, i.invoice_date, i.total_price, i.discount_type, i.discount_value,
+           CASE WHEN s.id IS NOT NULL THEN json_build_array(s.first_name, s.last_name, s.cnp) END,
+           CASE WHEN coalesce(i.total_price, 0) - coalesce(pl.paid, 0) - coalesce(pl.cancelled_unpaid, 0) <= 0 THEN 'paid'
+                WHEN pl.oldest_unpaid_due < coalesce(p_today, public.local_today()) THEN 'overdue'
+                ELSE 'pending' END,
+           coalesce(m.payment_methods, '{}'))
          ORDER BY i.created_at DESC, i.id), '[]')
     FROM public.student_invoices i
     LEFT JOIN public.students s ON s.id = i.student_id

@@ -7,9 +7,23 @@ import { backendUrl, anonKey, registerSignedInSchool } from '../../testing/signe
 import { answeredWhileUnchanged, signInToDemoSchool } from '../../testing/demoSchool';
 
 interface Sources {
-  invoices: Array<{ id: string; total_price: number; student: unknown }>;
+  invoices: Array<{
+    id: string;
+    invoice_number: string;
+    invoice_date: string;
+    total_price: number;
+    discount_type: string | null;
+    discount_value: number | null;
+    student: unknown;
+  }>;
   installments: Array<{ id: string; student_invoice_id: string; amount: number; paid_amount: number; due_date: string; status: string }>;
   payments: Array<{ payment_schedule_id: string | null; payment_method: string }>;
+}
+
+/** The first and last day of the month of a YYYY-MM-DD date, as the page once bounded it. */
+function monthBounds(today: string): { from: string; to: string } {
+  const last = new Date(Date.UTC(Number(today.slice(0, 4)), Number(today.slice(5, 7)), 0)).getUTCDate();
+  return { from: `${today.slice(0, 7)}-01`, to: `${today.slice(0, 7)}-${String(last).padStart(2, '0')}` };
 }
 
 describe.skipIf(!backendUrl || !anonKey)('invoice list figures against the local backend', () => {
@@ -24,7 +38,10 @@ describe.skipIf(!backendUrl || !anonKey)('invoice list figures against the local
     const { fetchAllInvoices, fetchAllInstallments, fetchAllPayments } = await import('./payments');
     const { invoiceListStatus } = await import('./invoiceStatus');
     const sources: Sources = {
-      invoices: await fetchAllInvoices(schoolId, 'id, total_price, student:students!student_invoices_student_id_fkey(first_name, last_name, cnp)'),
+      invoices: await fetchAllInvoices(
+        schoolId,
+        'id, invoice_number, invoice_date, total_price, discount_type, discount_value, student:students!student_invoices_student_id_fkey(first_name, last_name, cnp)'
+      ),
       installments: await fetchAllInstallments(schoolId, 'id, student_invoice_id, amount, paid_amount, due_date, status'),
       payments: await fetchAllPayments(schoolId, 'id, payment_schedule_id, payment_method')
     };
@@ -33,10 +50,12 @@ describe.skipIf(!backendUrl || !anonKey)('invoice list figures against the local
         const plan = sources.installments.filter((row) => row.student_invoice_id === invoice.id);
         const planIds = new Set(plan.map((row) => row.id));
         const methods = sources.payments.filter((p) => p.payment_schedule_id && planIds.has(p.payment_schedule_id)).map((p) => p.payment_method);
+        const { id, invoice_number, invoice_date, total_price, discount_type, discount_value, student } = invoice;
         return [
-          invoice.id,
+          id,
           {
-            student: invoice.student,
+            invoice: { invoice_number, invoice_date, total_price, discount_type, discount_value },
+            student,
             computed_status: invoiceListStatus(invoice.total_price, plan, today),
             payment_methods: [...new Set(methods)].sort()
           }
@@ -59,7 +78,18 @@ describe.skipIf(!backendUrl || !anonKey)('invoice list figures against the local
             figures: new Map(
               rows.map((row) => [
                 row.id,
-                { student: row.student, computed_status: row.computed_status, payment_methods: [...row.payment_methods].sort() }
+                {
+                  invoice: {
+                    invoice_number: row.invoice_number,
+                    invoice_date: row.invoice_date,
+                    total_price: row.total_price,
+                    discount_type: row.discount_type,
+                    discount_value: row.discount_value
+                  },
+                  student: row.student,
+                  computed_status: row.computed_status,
+                  payment_methods: [...row.payment_methods].sort()
+                }
               ])
             ),
             order: rows.map((row) => row.id)
@@ -82,8 +112,7 @@ describe.skipIf(!backendUrl || !anonKey)('invoice list figures against the local
 
   it('sums the month invoiced and collected as the page summed its rows, for this month and months before', async () => {
     const { fetchInvoiceMonthFigures } = await import('./invoices');
-    const { fetchAllInvoices, sumPayments } = await import('./payments');
-    const { monthBounds } = await import('$lib/payments/invoiceList');
+    const { fetchAllInvoices, fetchAllPayments } = await import('./payments');
     const { toBani } = await import('$lib/helpers/money');
     const { todayISO, addDaysISO } = await import('$lib/helpers/dates');
     const sums: number[] = [];
@@ -92,9 +121,10 @@ describe.skipIf(!backendUrl || !anonKey)('invoice list figures against the local
       const former = async () => {
         const { from, to } = monthBounds(today);
         const invoices = await fetchAllInvoices<{ id: string; total_price: number }>(schoolId, 'id, total_price', { from, to });
+        const payments = await fetchAllPayments<{ id: string; amount: number }>(schoolId, 'id, amount', { from, to });
         return {
           invoiced: invoices.reduce((sum, row) => sum + toBani(Number(row.total_price)), 0),
-          collected: toBani(await sumPayments(schoolId, { from, to }))
+          collected: payments.reduce((sum, row) => sum + toBani(Number(row.amount)), 0)
         };
       };
       const { answered, expected } = await answeredWhileUnchanged(async () => {

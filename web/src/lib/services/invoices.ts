@@ -115,15 +115,50 @@ export interface InvoiceListRow {
   payment_methods: string[];
 }
 
+/** One invoice as the database answers it for the list: its values in this order. */
+type InvoiceListTuple = [
+  id: string,
+  invoice_number: string,
+  invoice_date: string,
+  total_price: number,
+  discount_type: string | null,
+  discount_value: number | null,
+  student: [first_name: string, last_name: string, cnp: string | null] | null,
+  computed_status: InvoiceStatus,
+  payment_methods: string[]
+];
+
+function invoiceListRowOf(values: unknown): InvoiceListRow {
+  if (!Array.isArray(values) || values.length !== 9 || !Array.isArray(values[8])) {
+    throw new Error('Lista facturilor nu a putut fi citită.');
+  }
+  const [id, invoice_number, invoice_date, total_price, discount_type, discount_value, student, computed_status, payment_methods] =
+    values as InvoiceListTuple;
+  return {
+    id,
+    invoice_number,
+    invoice_date,
+    total_price,
+    discount_type,
+    discount_value,
+    student: student ? { first_name: student[0], last_name: student[1], cnp: student[2] } : null,
+    computed_status,
+    payment_methods
+  };
+}
+
 /**
  * Every live invoice of the school as the invoice list shows it, newest created first, in one
  * request: the database adds up each invoice's instalments and payments (with the caller's
- * rights) and answers the whole list as one value, past any row cap. Throws the backend's error.
+ * rights) and answers the whole list as one value, past any row cap. Throws the backend's error,
+ * or when the answer is not such a list.
  */
 export async function fetchInvoiceList(schoolId: string, today: string = todayISO()): Promise<InvoiceListRow[]> {
   const { data, error } = await backendClient.rpc('invoice_list_rows', { p_school_id: schoolId, p_today: today });
   if (error) throw error;
-  return (data as InvoiceListRow[] | null) ?? [];
+  if (data === null) return [];
+  if (!Array.isArray(data)) throw new Error('Lista facturilor nu a putut fi citită.');
+  return data.map(invoiceListRowOf);
 }
 
 export interface InvoiceMonthFigures {
