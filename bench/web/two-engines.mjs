@@ -1,9 +1,9 @@
-// The heavy screens and a light one in both engines on the large fixture school: Chromium and
-// WebKitGTK (the desktop window's engine, through its WebDriver), from navigation until each
-// screen is ready, against the screen's own backend reads sent straight to the gateway from
-// here (recorded once from the screen in Chromium, replayed in the same order: requests the
-// screen sent side by side go side by side). The 1-minute load average stands beside every
-// figure: the machine is shared. Prints medians; asserts nothing.
+// The invoice list, the four report pages and a light page in both engines on the large
+// fixture school: Chromium and WebKitGTK (the desktop window's engine, through its WebDriver),
+// from navigation until each screen is ready, against the screen's own backend reads sent
+// straight to the gateway from here (recorded once from the screen in Chromium, replayed in
+// the same order: requests the screen sent side by side go side by side). The 1-minute load
+// average stands beside every figure: the machine is shared. Prints medians; asserts nothing.
 //   node bench/web/two-engines.mjs WEB_URL   (env: BACKEND_URL, BACKEND_ANON_KEY, FIXTURE_LOGIN,
 //                                             FIXTURE_PASSWORD, BENCH_RUNS, BENCH_ENGINES=chromium,webkit)
 import { loadavg, cpus } from 'node:os';
@@ -27,6 +27,8 @@ const screens = [
       [...document.querySelectorAll('[role="tab"]')].some((tab) => /^Toate \(\d+\)$/.test(tab.textContent.trim()))
   },
   { name: 'overview report', path: '/dashboard/reports', ready: chartsDrawn, arg: 4 },
+  { name: 'financial report', path: '/dashboard/reports/financial', ready: chartsDrawn, arg: 3 },
+  { name: 'instructors report', path: '/dashboard/reports/instructors', ready: chartsDrawn, arg: 1 },
   { name: 'students report', path: '/dashboard/reports/students', ready: chartsDrawn, arg: 0 },
   {
     name: 'light page',
