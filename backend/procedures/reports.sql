@@ -338,6 +338,29 @@ AS $function$
   SELECT * FROM public.report_open_installments(p_school_id, NULL, NULL, coalesce(p_today, public.local_today()))
 $function$;
 
+-- The financial report's two tables in one answer each: their rows as one JSON
+-- array, so that a gateway which answers at most 1000 rows a request still
+-- answers a large school's table at once, worked out once and not once per range.
+CREATE OR REPLACE FUNCTION public.report_upcoming_installments_list(p_school_id uuid, p_today date, p_days integer)
+ RETURNS json
+ LANGUAGE sql
+ STABLE SECURITY INVOKER
+ SET search_path TO 'public', 'pg_temp'
+AS $function$
+  SELECT coalesce(json_agg(r ORDER BY r.due_date, r.id), '[]')
+    FROM public.report_upcoming_installments(p_school_id, p_today, p_days) r
+$function$;
+
+CREATE OR REPLACE FUNCTION public.report_overdue_installments_list(p_school_id uuid, p_today date)
+ RETURNS json
+ LANGUAGE sql
+ STABLE SECURITY INVOKER
+ SET search_path TO 'public', 'pg_temp'
+AS $function$
+  SELECT coalesce(json_agg(r ORDER BY r.due_date, r.id), '[]')
+    FROM public.report_overdue_installments(p_school_id, p_today) r
+$function$;
+
 -- Active instructors by last name (then id), each with the live students'
 -- enrolments that name him: active ones as driving instructor and as theory
 -- teacher, and the completed ones (an enrolment naming him twice counts twice).
@@ -411,6 +434,8 @@ REVOKE EXECUTE ON FUNCTION public.report_months(date, integer, date, date),
   public.report_open_installments(uuid, date, date, date),
   public.report_upcoming_installments(uuid, date, integer),
   public.report_overdue_installments(uuid, date),
+  public.report_upcoming_installments_list(uuid, date, integer),
+  public.report_overdue_installments_list(uuid, date),
   public.report_instructor_activity(uuid),
   public.report_instructor_summary(uuid, date) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.report_months(date, integer, date, date),
@@ -425,5 +450,7 @@ GRANT EXECUTE ON FUNCTION public.report_months(date, integer, date, date),
   public.report_open_installments(uuid, date, date, date),
   public.report_upcoming_installments(uuid, date, integer),
   public.report_overdue_installments(uuid, date),
+  public.report_upcoming_installments_list(uuid, date, integer),
+  public.report_overdue_installments_list(uuid, date),
   public.report_instructor_activity(uuid),
   public.report_instructor_summary(uuid, date) TO authenticated, service_role;

@@ -44,8 +44,8 @@ function sqlReads({ kind, school }) {
         .eq('school_id', school).is('deleted_at', null).is('voided_at', null)
         .gte('payment_date', period.p_from).lte('payment_date', period.p_to)
         .order('payment_date', { ascending: false }).order('id', { ascending: false }).range(0, 19).then(check),
-      call('report_upcoming_installments', { p_today: today, p_days: 30 }),
-      call('report_overdue_installments', { p_today: today })
+      call('report_upcoming_installments_list', { p_today: today, p_days: 30 }),
+      call('report_overdue_installments_list', { p_today: today })
     ],
     instructors: () => [
       call('report_instructor_summary', { p_today: today }),

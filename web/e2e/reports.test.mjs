@@ -180,7 +180,7 @@ describe('report pages', () => {
     const { page, close, context } = await openPage();
     try {
       await signIn(page, demo.DEMO_LOGIN, demo.DEMO_PASSWORD);
-      const overdueRead = (url) => url.pathname.endsWith('/rpc/report_overdue_installments');
+      const overdueRead = (url) => url.pathname.endsWith('/rpc/report_overdue_installments_list');
       await context.route(overdueRead, (route) => route.abort('internetdisconnected'));
       await page.goto(`${baseUrl}/dashboard/reports/financial`);
       const box = page.getByRole('alert').filter({ hasText: 'Datele nu au putut fi încărcate.' });

@@ -14,7 +14,7 @@
 --     February: out of every count of students, in every sum of money.
 -- Another school's administrator sees none of it.
 BEGIN;
-SELECT tests.start(31);
+SELECT tests.start(33);
 
 SELECT tests.school('Școala Rapoarte', 'admin@rapoarte.ro') AS school \gset
 SELECT tests.school('Școala Alta', 'admin@alta-rapoarte.ro') AS other \gset
@@ -133,6 +133,12 @@ SELECT is((SELECT array_agg(row(student_name, remaining_amount, due_date)::text)
           'overdue: unpaid parts due before today, oldest first; paid, cancelled and deleted invoices'' instalments left out');
 SELECT is((SELECT array_agg(row(student_name, remaining_amount, due_date)::text) FROM report_upcoming_installments(:'school', '2026-03-15', 30)),
           ARRAY['("Ana Pop",100.00,2026-03-15)', '("Dan Ene",0.01,2026-04-14)'], 'upcoming: from today to thirty days on, a ban left included');
+SELECT is((SELECT array_agg(row(e->>'student_name', e->>'remaining_amount', e->>'due_date')::text)
+             FROM json_array_elements(report_overdue_installments_list(:'school', '2026-03-15')) e),
+          ARRAY['("Ana Pop",400.00,2026-02-01)', '("Dan Ene",1000.00,2026-02-20)'], 'the overdue table in one answer, in the same order');
+SELECT is((SELECT array_agg(row(e->>'student_name', e->>'remaining_amount', e->>'due_date')::text)
+             FROM json_array_elements(report_upcoming_installments_list(:'school', '2026-03-15', 30)) e),
+          ARRAY['("Ana Pop",100.00,2026-03-15)', '("Dan Ene",0.01,2026-04-14)'], 'the upcoming table in one answer, in the same order');
 
 SELECT tests.act_as(tests.admin_of(:'other'));
 SELECT is((SELECT row(total_students, revenue_in_period, invoiced_in_period, invoice_count)::text
@@ -143,7 +149,9 @@ SELECT is((SELECT (SELECT count(*) FROM report_student_progress(:'school')) + (S
                 + (SELECT sum(enrollments) FROM report_monthly_enrollments(:'school', '2026-03-15', 12, '2026-01-01', '2026-03-31'))
                 + (SELECT count(*) FROM report_revenue_by_category(:'school')) + (SELECT count(*) FROM report_revenue_by_payment_method(:'school'))
                 + (SELECT count(*) FROM report_overdue_installments(:'school', '2026-03-15'))
-                + (SELECT count(*) FROM report_upcoming_installments(:'school', '2026-03-15', 60))),
+                + (SELECT count(*) FROM report_upcoming_installments(:'school', '2026-03-15', 60))
+                + json_array_length(report_overdue_installments_list(:'school', '2026-03-15'))
+                + json_array_length(report_upcoming_installments_list(:'school', '2026-03-15', 60))),
           0::numeric, 'nor its students, enrolments, money per month, category or method, or instalments');
 
 -- The instructors report, on a school of its own seen from 10.05.2026: Popescu

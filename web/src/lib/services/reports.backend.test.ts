@@ -326,6 +326,10 @@ describe.skipIf(!backendUrl || !anonKey)('report figures against the local backe
     ] as const) {
       const answer = await other.client.rpc(name, { p_school_id: schoolId, ...args });
       expect([name, answer.error, answer.data]).toEqual([name, null, []]);
+      if (name.endsWith('_installments')) {
+        const list = await other.client.rpc(`${name}_list`, { p_school_id: schoolId, ...args });
+        expect([name, list.error, list.data]).toEqual([name, null, []]);
+      }
     }
     const summary = await other.client.rpc('report_instructor_summary', { p_school_id: schoolId, p_today: today });
     expect([summary.error, summary.data]).toEqual([null, [{ active_instructors: 0, assigned_students: 0, lessons_this_month: 0, document_alerts: 0 }]]);

@@ -42,10 +42,23 @@ export interface DashboardStats {
 
 /**
  * Every row of a procedure, range after range: a hosted gateway answers at most 1000 rows a
- * request, and a large school's students report has more. Throws the backend's error.
+ * request. The reports' long tables come as one value instead (`callReportList`). Throws the
+ * backend's error.
  */
 function callReport<T>(name: string, args: Record<string, unknown>): Promise<T[]> {
   return fetchAllPages<T>((from, to) => backendClient.rpc(name, args).range(from, to) as unknown as PromiseLike<ReadAnswer<T>>);
+}
+
+/**
+ * A report's rows answered as one value: a large school's thousands of rows in one request, the
+ * report worked out once instead of once per range of 1000. Throws the backend's error.
+ */
+async function callReportList<T>(name: string, args: Record<string, unknown>): Promise<T[]> {
+  const { data, error } = await backendClient.rpc(name, args);
+  if (error) throw error;
+  if (data === null) return [];
+  if (!Array.isArray(data)) throw new Error('Datele raportului nu au putut fi citite.');
+  return data as T[];
 }
 
 /** A period's bounds as the procedures take them: an empty bound is open. */
@@ -155,22 +168,9 @@ export interface StudentReportFilters {
   search?: string | null;
 }
 
-/**
- * The students report, one row per student: read in one request, the procedure answering its
- * rows as one value, since a large school's thousands of rows would otherwise be worked out
- * again for each range of 1000. Throws the backend's error.
- */
+/** The students report, one row per student, in one answer. Throws the backend's error. */
 export async function getStudentProgressReport(schoolId: string, filters: StudentReportFilters = {}): Promise<StudentProgressRow[]> {
-  const { data, error } = await backendClient.rpc('report_student_progress_list', {
-    p_school_id: schoolId,
-    p_from: filters.dateFrom || null,
-    p_to: filters.dateTo || null,
-    p_status: filters.status || null,
-    p_category: filters.category || null,
-    p_search: filters.search?.trim() || null
-  });
-  if (error) throw error;
-  const rows = (data ?? []) as Array<{
+  const rows = await callReportList<{
     id: string;
     name: string;
     category: string;
@@ -184,7 +184,14 @@ export async function getStudentProgressReport(schoolId: string, filters: Studen
     practical_hours: string;
     total_invoiced: number | string;
     total_paid: number | string;
-  }>;
+  }>('report_student_progress_list', {
+    p_school_id: schoolId,
+    p_from: filters.dateFrom || null,
+    p_to: filters.dateTo || null,
+    p_status: filters.status || null,
+    p_category: filters.category || null,
+    p_search: filters.search?.trim() || null
+  });
   return rows.map((row) => ({
     id: row.id,
     name: row.name,
@@ -222,7 +229,7 @@ const installmentRow = (row: OpenInstallment): InstallmentReportRow => ({
 
 /** Unpaid instalments due from today to the end of a window of whole calendar days. */
 export async function getUpcomingInstallments(schoolId: string, days = 30): Promise<InstallmentReportRow[]> {
-  const rows = await callReport<OpenInstallment>('report_upcoming_installments', {
+  const rows = await callReportList<OpenInstallment>('report_upcoming_installments_list', {
     p_school_id: schoolId,
     p_today: calendarAnchors().today,
     p_days: days
@@ -233,7 +240,7 @@ export async function getUpcomingInstallments(schoolId: string, days = 30): Prom
 /** Unpaid instalments due before today, with the whole days elapsed since their due date. */
 export async function getOverdueInstallments(schoolId: string): Promise<InstallmentReportRow[]> {
   const now = new Date();
-  const rows = await callReport<OpenInstallment>('report_overdue_installments', {
+  const rows = await callReportList<OpenInstallment>('report_overdue_installments_list', {
     p_school_id: schoolId,
     p_today: calendarAnchors(now).today
   });
