@@ -237,6 +237,9 @@ $function$;
 -- The students report in one answer: its rows as one JSON array, so that a
 -- gateway which answers at most 1000 rows a request still answers a large
 -- school's report at once and the report is worked out once, not once per range.
+-- Each row is an array of report_student_progress's columns in their order, not
+-- an object: thousands of rows would otherwise repeat every name, twice the
+-- bytes to send and parse.
 CREATE OR REPLACE FUNCTION public.report_student_progress_list(p_school_id uuid, p_from date DEFAULT NULL, p_to date DEFAULT NULL,
                                                                p_status text DEFAULT NULL, p_category uuid DEFAULT NULL,
                                                                p_search text DEFAULT NULL)
@@ -245,7 +248,10 @@ CREATE OR REPLACE FUNCTION public.report_student_progress_list(p_school_id uuid,
  STABLE SECURITY INVOKER
  SET search_path TO 'public', 'pg_temp'
 AS $function$
-  SELECT coalesce(json_agg(r ORDER BY r.id), '[]')
+  SELECT coalesce(json_agg(json_build_array(
+           r.id, r.name, r.category, r.category_id, r.category_name, r.enrollment_date, r.status,
+           r.theory_progress, r.theory_hours, r.practical_progress, r.practical_hours, r.total_invoiced, r.total_paid)
+         ORDER BY r.id), '[]')
     FROM public.report_student_progress(p_school_id, p_from, p_to, p_status, p_category, p_search) r
 $function$;
 

@@ -168,23 +168,26 @@ export interface StudentReportFilters {
   search?: string | null;
 }
 
+/** One student of the students report as the database answers it: its values in this order. */
+type StudentProgressTuple = [
+  id: string,
+  name: string,
+  category: string,
+  category_id: string | null,
+  category_name: string,
+  enrollment_date: string | null,
+  status: string,
+  theory_progress: number,
+  theory_hours: string,
+  practical_progress: number,
+  practical_hours: string,
+  total_invoiced: number | string,
+  total_paid: number | string
+];
+
 /** The students report, one row per student, in one answer. Throws the backend's error. */
 export async function getStudentProgressReport(schoolId: string, filters: StudentReportFilters = {}): Promise<StudentProgressRow[]> {
-  const rows = await callReportList<{
-    id: string;
-    name: string;
-    category: string;
-    category_id: string | null;
-    category_name: string;
-    enrollment_date: string | null;
-    status: string;
-    theory_progress: number;
-    theory_hours: string;
-    practical_progress: number;
-    practical_hours: string;
-    total_invoiced: number | string;
-    total_paid: number | string;
-  }>('report_student_progress_list', {
+  const rows = await callReportList<StudentProgressTuple>('report_student_progress_list', {
     p_school_id: schoolId,
     p_from: filters.dateFrom || null,
     p_to: filters.dateTo || null,
@@ -192,21 +195,25 @@ export async function getStudentProgressReport(schoolId: string, filters: Studen
     p_category: filters.category || null,
     p_search: filters.search?.trim() || null
   });
-  return rows.map((row) => ({
-    id: row.id,
-    name: row.name,
-    category: row.category,
-    categoryId: row.category_id,
-    categoryName: row.category_name,
-    enrollmentDate: row.enrollment_date,
-    status: row.status,
-    theoryProgress: Number(row.theory_progress),
-    theoryHours: row.theory_hours,
-    practicalProgress: Number(row.practical_progress),
-    practicalHours: row.practical_hours,
-    totalInvoiced: Number(row.total_invoiced),
-    totalPaid: Number(row.total_paid)
-  }));
+  return rows.map((row) => {
+    if (!Array.isArray(row) || row.length !== 13) throw new Error('Datele raportului nu au putut fi citite.');
+    const [id, name, category, categoryId, categoryName, enrollmentDate, status, theoryProgress, theoryHours, practicalProgress, practicalHours, totalInvoiced, totalPaid] = row;
+    return {
+      id,
+      name,
+      category,
+      categoryId,
+      categoryName,
+      enrollmentDate,
+      status,
+      theoryProgress: Number(theoryProgress),
+      theoryHours,
+      practicalProgress: Number(practicalProgress),
+      practicalHours,
+      totalInvoiced: Number(totalInvoiced),
+      totalPaid: Number(totalPaid)
+    };
+  });
 }
 
 interface OpenInstallment {
