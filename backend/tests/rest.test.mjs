@@ -44,18 +44,26 @@ before(async () => {
       $$ SELECT first_name, last_name FROM public.students WHERE school_id = p_school ORDER BY first_name $$;
     CREATE OR REPLACE FUNCTION public.gw_test_one_school(p_id uuid) RETURNS public.schools
       LANGUAGE sql STABLE AS $$ SELECT * FROM public.schools WHERE id = p_id $$;
+    CREATE OR REPLACE FUNCTION public.gw_test_value(p_kind text) RETURNS json LANGUAGE sql IMMUTABLE AS $$
+      SELECT CASE p_kind WHEN 'object' THEN '{"name" : "Ana \\"Mare\\"",  "rows": [1, 2.50, null]}'::json
+                         WHEN 'null' THEN 'null'::json END $$;
+    CREATE OR REPLACE FUNCTION public.gw_test_binary_value() RETURNS jsonb LANGUAGE sql IMMUTABLE AS $$
+      SELECT '{"b": [true, "ș"], "a": 1}'::jsonb $$;
+    CREATE OR REPLACE FUNCTION public.gw_test_text_value() RETURNS text LANGUAGE sql IMMUTABLE AS $$
+      SELECT 'a "quoted" line' || chr(10) $$;
     CREATE TABLE IF NOT EXISTS public.gw_test_notes (id serial PRIMARY KEY, body text NOT NULL);
     GRANT SELECT, INSERT, UPDATE, DELETE ON public.gw_test_notes TO authenticated;
     GRANT USAGE ON SEQUENCE public.gw_test_notes_id_seq TO authenticated;
     GRANT EXECUTE ON FUNCTION public.gw_test_numbers(integer), public.gw_test_student_names(uuid),
-      public.gw_test_one_school(uuid) TO authenticated;`);
+      public.gw_test_one_school(uuid), public.gw_test_value(text), public.gw_test_binary_value(),
+      public.gw_test_text_value() TO authenticated;`);
   await waitForFunction(school.sb, 'gw_test_numbers', { n: 1 });
 });
 
 after(async () => {
   await db.query('DROP TABLE IF EXISTS public.gw_test_notes');
   await db.query(`DROP FUNCTION IF EXISTS public.gw_test_numbers(integer), public.gw_test_student_names(uuid),
-    public.gw_test_one_school(uuid)`);
+    public.gw_test_one_school(uuid), public.gw_test_value(text), public.gw_test_binary_value(), public.gw_test_text_value()`);
   await db.end();
 });
 
@@ -244,6 +252,19 @@ test('remote procedures answer a value, a row or rows', async () => {
   ({ data, error } = await sb.rpc('is_licence_code', { p_code: 'BE' }));
   assert.ifError(error);
   assert.equal(data, true);
+
+  // A json or jsonb value is answered as the JSON it holds, a text as a JSON string, SQL's NULL as null.
+  for (const [name, args, expected] of [
+    ['gw_test_value', { p_kind: 'object' }, { name: 'Ana "Mare"', rows: [1, 2.5, null] }],
+    ['gw_test_value', { p_kind: 'null' }, null],
+    ['gw_test_value', { p_kind: 'none' }, null],
+    ['gw_test_binary_value', {}, { a: 1, b: [true, 'ș'] }],
+    ['gw_test_text_value', {}, 'a "quoted" line\n'],
+  ]) {
+    ({ data, error } = await sb.rpc(name, args));
+    assert.ifError(error);
+    assert.deepEqual(data, expected, `${name}(${JSON.stringify(args)})`);
+  }
 
   ({ error } = await sb.rpc('no_such_function', { a: 1 }));
   assert.equal(error.code, 'PGRST202');

@@ -563,7 +563,11 @@ Plan plan_rpc(const db::SchemaCache& cache, const RpcCall& call, const ReadQuery
   const std::string alias = b.next_alias();
   if (f.returns_scalar && !f.returns_set) {
     b.check_all_levels_used();
-    return {"SELECT 1::bigint, NULL::bigint, coalesce(to_json(" + invocation + ")::text, 'null')", std::move(b.params)};
+    // A json or jsonb value's text is already its JSON: to_json would copy a
+    // long answer (a whole list in one value) once more for nothing.
+    const bool json_value = f.return_type == "json" || f.return_type == "jsonb";
+    const std::string text = json_value ? "(" + invocation + ")::text" : "to_json(" + invocation + ")::text";
+    return {"SELECT 1::bigint, NULL::bigint, coalesce(" + text + ", 'null')", std::move(b.params)};
   }
   if (f.returns_scalar) {
     const LevelOptions* root = query.find_level("");
