@@ -8,6 +8,7 @@ import { randomUUID } from 'node:crypto';
 import fs from 'node:fs';
 import { client, uniqueEmail, latestMail, url, anonKey, outbox } from './helpers.mjs';
 
+const tokenAttempts = Number(process.env.BACKEND_TOKEN_ATTEMPTS || 30);
 const KELVIN = '\u212A';
 const DOTTED_I = '\u0130';
 
@@ -33,8 +34,9 @@ test('password guesses count against the account in whatever spelling they come'
   const forms = [email, ...spellings(email)];
   for (const form of forms) assert.ifError((await client().auth.signInWithPassword({ email: form, password: pass })).error, form);
 
-  // The limit is 30 sign-ins per account and client in 5 minutes; spread the rest over every spelling.
-  for (let i = forms.length; i < 30; i++) {
+  // The limit is 30 sign-ins per account and client in 5 minutes (a test backend may allow more);
+  // spread the rest over every spelling.
+  for (let i = forms.length; i < tokenAttempts; i++) {
     const { error } = await client().auth.signInWithPassword({ email: forms[i % forms.length], password: `Gresita-${i}` });
     assert.equal(error.code, 'invalid_credentials', `attempt ${i}`);
   }

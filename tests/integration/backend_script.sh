@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # scripts/backend on a running backend: `up` again changes nothing and prints
-# the same four lines; secrets stay in files of mode 0600 and appear in no
+# the same five lines; secrets stay in files of mode 0600 and appear in no
 # output or log.
 set -euo pipefail
 source_dir=${SARVELIN_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
@@ -15,8 +15,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 "$source_dir/scripts/backend" status 2>/dev/null || fail "status does not report both parts running"
 pid_before=$(cat "$data/gateway.pid")
 out=$("$source_dir/scripts/backend" up 2>/dev/null)
-[[ $(wc -l <<<"$out") -eq 4 ]] || fail "up printed $(wc -l <<<"$out") lines"
-for key in BACKEND_URL BACKEND_ANON_KEY BACKEND_CA BACKEND_OUTBOX; do
+[[ $(wc -l <<<"$out") -eq 5 ]] || fail "up printed $(wc -l <<<"$out") lines"
+for key in BACKEND_URL BACKEND_ANON_KEY BACKEND_CA BACKEND_OUTBOX BACKEND_TOKEN_ATTEMPTS; do
   grep -q "^$key=" <<<"$out" || fail "up did not print $key"
 done
 diff <(sort <<<"$out") <(sort "$env_file") >/dev/null || fail "a second up printed other values"
