@@ -97,11 +97,12 @@ done
 # Nothing appeared outside the data and download folders (the web view's cache and the desktop's
 # own records of the session aside). The application registers its link handler a few seconds
 # after start: its desktop entry, its icon and the desktop's handler list may appear or not,
-# depending on how long the test ran, and are the application's own doing, not the page's.
+# depending on how long the test ran, and are the application's own doing, not the page's
+# (xdg-mime writes the handler list as mimeapps.list.new first, so that name may be seen too).
 listing > "$scratch/after"
 new=$(comm -13 "$scratch/before" "$scratch/after" |
   grep -vE '^\./(\.local/share/ro\.sarvelin\.desktop|Descărcări|\.cache)(/|$)|^\./\.local(/share)?$' |
-  grep -vE '^\./\.local/share/(applications|icons)(/|$)|^\./\.config/mimeapps\.list$' || true)
+  grep -vE '^\./\.local/share/(applications|icons)(/|$)|^\./\.config/mimeapps\.list(\.new)?$' || true)
 [[ -z $new ]] || fail "files appeared outside the data and download folders: $new"
 
 # Closing while a document command runs asks; "no" keeps the window, "close" closes it.
