@@ -5,17 +5,10 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { backendUrl, anonKey, registerSignedInSchool } from '../../testing/signedInSchool';
 import { answeredWhileUnchanged, signInToDemoSchool } from '../../testing/demoSchool';
+import type { InvoiceListRow } from './invoices';
 
 interface Sources {
-  invoices: Array<{
-    id: string;
-    invoice_number: string;
-    invoice_date: string;
-    total_price: number;
-    discount_type: string | null;
-    discount_value: number | null;
-    student: unknown;
-  }>;
+  invoices: Array<Omit<InvoiceListRow, 'student' | 'computed_status' | 'payment_methods'> & { student: unknown }>;
   installments: Array<{ id: string; student_invoice_id: string; amount: number; paid_amount: number; due_date: string; status: string }>;
   payments: Array<{ payment_schedule_id: string | null; payment_method: string }>;
 }

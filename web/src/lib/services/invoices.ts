@@ -8,6 +8,7 @@ import { backendClient } from '$lib/session/backendClient';
 import { toBani } from '$lib/helpers/money';
 import { todayISO } from '$lib/helpers/dates';
 import type { InvoiceStatus } from './invoiceStatus';
+import { rowsOfOneValue, valuesOfRow } from './paging';
 
 export interface NewInstallment {
   amount: number;
@@ -128,12 +129,12 @@ type InvoiceListTuple = [
   payment_methods: string[]
 ];
 
-function invoiceListRowOf(values: unknown): InvoiceListRow {
-  if (!Array.isArray(values) || values.length !== 9 || !Array.isArray(values[8])) {
-    throw new Error('Lista facturilor nu a putut fi citită.');
-  }
+const unreadableList = 'Lista facturilor nu a putut fi citită.';
+
+function invoiceListRowOf(row: unknown): InvoiceListRow {
   const [id, invoice_number, invoice_date, total_price, discount_type, discount_value, student, computed_status, payment_methods] =
-    values as InvoiceListTuple;
+    valuesOfRow<InvoiceListTuple>(row, 9, unreadableList);
+  if (!Array.isArray(payment_methods)) throw new Error(unreadableList);
   return {
     id,
     invoice_number,
@@ -154,11 +155,8 @@ function invoiceListRowOf(values: unknown): InvoiceListRow {
  * or when the answer is not such a list.
  */
 export async function fetchInvoiceList(schoolId: string, today: string = todayISO()): Promise<InvoiceListRow[]> {
-  const { data, error } = await backendClient.rpc('invoice_list_rows', { p_school_id: schoolId, p_today: today });
-  if (error) throw error;
-  if (data === null) return [];
-  if (!Array.isArray(data)) throw new Error('Lista facturilor nu a putut fi citită.');
-  return data.map(invoiceListRowOf);
+  const answer = await backendClient.rpc('invoice_list_rows', { p_school_id: schoolId, p_today: today });
+  return rowsOfOneValue(answer, unreadableList).map(invoiceListRowOf);
 }
 
 export interface InvoiceMonthFigures {

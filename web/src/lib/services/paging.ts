@@ -1,4 +1,5 @@
-// Reading past the backend's row limit: ranges of 1000 rows, and id filters of at most 200 ids.
+// Reading past the backend's row limit: ranges of 1000 rows, id filters of at most 200 ids, and
+// procedures that answer a whole list as one value.
 
 export interface ReadAnswer<T> {
   data: T[] | null;
@@ -24,6 +25,23 @@ export async function fetchAllPages<T>(
     rows.push(...page);
     if (page.length < pageSize) return rows;
   }
+}
+
+/**
+ * The rows of a procedure that answers its whole list as one value (a JSON array, which no row
+ * cap cuts short). Throws the backend's error, or `unreadable` when the value is not a list.
+ */
+export function rowsOfOneValue(answer: { data: unknown; error: unknown }, unreadable: string): unknown[] {
+  if (answer.error) throw answer.error;
+  if (answer.data === null) return [];
+  if (!Array.isArray(answer.data)) throw new Error(unreadable);
+  return answer.data;
+}
+
+/** A row answered as an array of its `width` values in the procedure's order; else throws `unreadable`. */
+export function valuesOfRow<T extends unknown[]>(row: unknown, width: number, unreadable: string): T {
+  if (!Array.isArray(row) || row.length !== width) throw new Error(unreadable);
+  return row as T;
 }
 
 export function chunk<T>(items: readonly T[], size: number): T[][] {

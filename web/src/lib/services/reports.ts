@@ -6,7 +6,7 @@
 import { backendClient } from '$lib/session/backendClient';
 import { exportToCSV } from '$lib/helpers/csv';
 import { fetchAllRows, type QueryRefinement } from './schoolRows';
-import { fetchAllPages, type ReadAnswer } from './paging';
+import { fetchAllPages, rowsOfOneValue, valuesOfRow, type ReadAnswer } from './paging';
 import {
   calendarAnchors,
   daysLate,
@@ -49,16 +49,14 @@ function callReport<T>(name: string, args: Record<string, unknown>): Promise<T[]
   return fetchAllPages<T>((from, to) => backendClient.rpc(name, args).range(from, to) as unknown as PromiseLike<ReadAnswer<T>>);
 }
 
+const unreadableReport = 'Datele raportului nu au putut fi citite.';
+
 /**
  * A report's rows answered as one value: a large school's thousands of rows in one request, the
  * report worked out once instead of once per range of 1000. Throws the backend's error.
  */
 async function callReportList<T>(name: string, args: Record<string, unknown>): Promise<T[]> {
-  const { data, error } = await backendClient.rpc(name, args);
-  if (error) throw error;
-  if (data === null) return [];
-  if (!Array.isArray(data)) throw new Error('Datele raportului nu au putut fi citite.');
-  return data as T[];
+  return rowsOfOneValue(await backendClient.rpc(name, args), unreadableReport) as T[];
 }
 
 /** A period's bounds as the procedures take them: an empty bound is open. */
@@ -187,7 +185,7 @@ type StudentProgressTuple = [
 
 /** The students report, one row per student, in one answer. Throws the backend's error. */
 export async function getStudentProgressReport(schoolId: string, filters: StudentReportFilters = {}): Promise<StudentProgressRow[]> {
-  const rows = await callReportList<StudentProgressTuple>('report_student_progress_list', {
+  const rows = await callReportList<unknown>('report_student_progress_list', {
     p_school_id: schoolId,
     p_from: filters.dateFrom || null,
     p_to: filters.dateTo || null,
@@ -196,8 +194,8 @@ export async function getStudentProgressReport(schoolId: string, filters: Studen
     p_search: filters.search?.trim() || null
   });
   return rows.map((row) => {
-    if (!Array.isArray(row) || row.length !== 13) throw new Error('Datele raportului nu au putut fi citite.');
-    const [id, name, category, categoryId, categoryName, enrollmentDate, status, theoryProgress, theoryHours, practicalProgress, practicalHours, totalInvoiced, totalPaid] = row;
+    const [id, name, category, categoryId, categoryName, enrollmentDate, status, theoryProgress, theoryHours, practicalProgress, practicalHours, totalInvoiced, totalPaid] =
+      valuesOfRow<StudentProgressTuple>(row, 13, unreadableReport);
     return {
       id,
       name,
