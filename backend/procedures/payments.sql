@@ -366,13 +366,102 @@ BEGIN
 END
 $$;
 
+-- What the invoice list shows of an invoice's instalments and payments, kept in
+-- student_invoice_totals: the sum paid on its live instalments, the unpaid part
+-- of its cancelled ones, the oldest due date of a live instalment neither paid
+-- nor cancelled with something left to pay, and the distinct methods (in
+-- alphabetical order) of the valid payments booked to its live instalments.
+-- Worked out afresh for the given invoices from their rows, whoever wrote them.
+-- Each row is created, then locked in one order, before the sums are taken by a
+-- statement of their own: a writer of the same invoice in another transaction
+-- is waited for, and the sums then see what it committed, so two writers at
+-- once cannot leave a row that misses the other's work.
+CREATE OR REPLACE FUNCTION public.refresh_student_invoice_totals(p_invoice_ids uuid[]) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+  IF coalesce(cardinality(p_invoice_ids), 0) = 0 THEN
+    RETURN;
+  END IF;
+  INSERT INTO public.student_invoice_totals (student_invoice_id, school_id)
+  SELECT i.id, i.school_id FROM public.student_invoices i WHERE i.id = ANY (p_invoice_ids) ORDER BY i.id
+  ON CONFLICT (student_invoice_id) DO NOTHING;
+  PERFORM 1 FROM public.student_invoice_totals
+    WHERE student_invoice_id = ANY (p_invoice_ids) ORDER BY student_invoice_id FOR UPDATE;
+  UPDATE public.student_invoice_totals t
+     SET paid = coalesce(pl.paid, 0),
+         cancelled_unpaid = coalesce(pl.cancelled_unpaid, 0),
+         oldest_unpaid_due = pl.oldest_unpaid_due,
+         payment_methods = coalesce(m.payment_methods, '{}')
+    FROM unnest(p_invoice_ids) AS changed (id)
+    CROSS JOIN LATERAL (
+      SELECT sum(ps.paid_amount) AS paid,
+             sum(ps.amount - ps.paid_amount) FILTER (WHERE ps.status = 'cancelled') AS cancelled_unpaid,
+             min(ps.due_date) FILTER (WHERE ps.status NOT IN ('paid', 'cancelled') AND ps.paid_amount < ps.amount) AS oldest_unpaid_due
+        FROM public.payment_schedule ps
+       WHERE ps.student_invoice_id = changed.id AND ps.deleted_at IS NULL) pl
+    CROSS JOIN LATERAL (
+      SELECT array_agg(DISTINCT p.payment_method ORDER BY p.payment_method) AS payment_methods
+        FROM public.payment_schedule ps
+        JOIN public.payments p ON p.payment_schedule_id = ps.id
+       WHERE ps.student_invoice_id = changed.id AND ps.deleted_at IS NULL
+         AND p.deleted_at IS NULL AND p.voided_at IS NULL) m
+   WHERE t.student_invoice_id = changed.id;
+END
+$$;
+
+REVOKE ALL ON FUNCTION public.refresh_student_invoice_totals(uuid[]) FROM PUBLIC;
+
+-- After each statement that wrote instalments or payments: the invoices whose
+-- rows it changed (before and after the change: an instalment or a payment may
+-- move) are worked out again. A payment counts for the invoice of the
+-- instalment it is booked to.
+CREATE OR REPLACE FUNCTION public.keep_student_invoice_totals() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+  invoice_ids uuid[];
+BEGIN
+  IF TG_TABLE_NAME = 'payment_schedule' THEN
+    IF TG_OP = 'INSERT' THEN
+      SELECT array_agg(DISTINCT student_invoice_id) INTO invoice_ids FROM new_rows;
+    ELSIF TG_OP = 'DELETE' THEN
+      SELECT array_agg(DISTINCT student_invoice_id) INTO invoice_ids FROM old_rows;
+    ELSE
+      SELECT array_agg(DISTINCT id) INTO invoice_ids
+        FROM (SELECT student_invoice_id FROM new_rows UNION SELECT student_invoice_id FROM old_rows) AS touched (id);
+    END IF;
+  ELSIF TG_OP = 'INSERT' THEN
+    SELECT array_agg(DISTINCT touched.id) INTO invoice_ids
+      FROM new_rows p LEFT JOIN public.payment_schedule ps ON ps.id = p.payment_schedule_id,
+           LATERAL (VALUES (p.student_invoice_id), (ps.student_invoice_id)) AS touched (id)
+     WHERE touched.id IS NOT NULL;
+  ELSIF TG_OP = 'DELETE' THEN
+    SELECT array_agg(DISTINCT touched.id) INTO invoice_ids
+      FROM old_rows p LEFT JOIN public.payment_schedule ps ON ps.id = p.payment_schedule_id,
+           LATERAL (VALUES (p.student_invoice_id), (ps.student_invoice_id)) AS touched (id)
+     WHERE touched.id IS NOT NULL;
+  ELSE
+    SELECT array_agg(DISTINCT touched.id) INTO invoice_ids
+      FROM (SELECT student_invoice_id, payment_schedule_id FROM new_rows
+            UNION ALL SELECT student_invoice_id, payment_schedule_id FROM old_rows) AS p
+      LEFT JOIN public.payment_schedule ps ON ps.id = p.payment_schedule_id,
+           LATERAL (VALUES (p.student_invoice_id), (ps.student_invoice_id)) AS touched (id)
+     WHERE touched.id IS NOT NULL;
+  END IF;
+  PERFORM public.refresh_student_invoice_totals(invoice_ids);
+  RETURN NULL;
+END
+$$;
+
+REVOKE ALL ON FUNCTION public.keep_student_invoice_totals() FROM PUBLIC;
+
 -- The invoice list in one answer: every live invoice of the school with what the
 -- list shows, newest created first, as one JSON array, so that a gateway which
 -- answers at most 1000 rows a request still answers the whole list at once. It
 -- runs with the caller's rights: the row rules of each table read decide what a
 -- user sees (a student he may not read leaves the invoice without its student).
--- Each invoice's instalments and payments are added up once per school, not
--- looked up invoice by invoice.
+-- What each invoice's instalments and payments add up to is read from
+-- student_invoice_totals, kept up to date by the triggers above, not added up
+-- over the whole school on every reading.
 --
 -- Each invoice is an array of its values in this order, not an object: thousands
 -- of rows would otherwise repeat every name, twice the bytes to send and parse.
@@ -384,43 +473,24 @@ $$;
 -- "overdue" when an unpaid part of an instalment neither paid nor cancelled fell
 -- due before today, else "pending" (no live instalments: "pending"). Today is
 -- the user's calendar day, given by the page (the server's clock may keep
--- another time zone); without it, Bucharest's. payment_methods are the distinct
--- methods of the valid payments booked to the invoice's live instalments, in
--- alphabetical order.
+-- another time zone); without it, Bucharest's.
 CREATE OR REPLACE FUNCTION public.invoice_list_rows(p_school_id uuid, p_today date DEFAULT NULL)
  RETURNS json
  LANGUAGE sql
  STABLE SECURITY INVOKER
  SET search_path TO 'public', 'pg_temp'
 AS $function$
-  WITH plan AS (
-    SELECT ps.student_invoice_id,
-           sum(ps.paid_amount) AS paid,
-           coalesce(sum(ps.amount - ps.paid_amount) FILTER (WHERE ps.status = 'cancelled'), 0) AS cancelled_unpaid,
-           min(ps.due_date) FILTER (WHERE ps.status NOT IN ('paid', 'cancelled') AND ps.paid_amount < ps.amount) AS oldest_unpaid_due
-      FROM public.payment_schedule ps
-     WHERE ps.school_id = p_school_id AND ps.deleted_at IS NULL
-     GROUP BY ps.student_invoice_id
-  ), methods AS (
-    SELECT ps.student_invoice_id, array_agg(DISTINCT p.payment_method ORDER BY p.payment_method) AS payment_methods
-      FROM public.payment_schedule ps
-      JOIN public.payments p ON p.payment_schedule_id = ps.id
-     WHERE ps.school_id = p_school_id AND ps.deleted_at IS NULL
-       AND p.school_id = p_school_id AND p.deleted_at IS NULL AND p.voided_at IS NULL
-     GROUP BY ps.student_invoice_id
-  )
   SELECT coalesce(json_agg(json_build_array(
            i.id, i.invoice_number, i.invoice_date, i.total_price, i.discount_type, i.discount_value,
            CASE WHEN s.id IS NOT NULL THEN json_build_array(s.first_name, s.last_name, s.cnp) END,
-           CASE WHEN coalesce(i.total_price, 0) - coalesce(pl.paid, 0) - coalesce(pl.cancelled_unpaid, 0) <= 0 THEN 'paid'
-                WHEN pl.oldest_unpaid_due < coalesce(p_today, public.local_today()) THEN 'overdue'
+           CASE WHEN coalesce(i.total_price, 0) - coalesce(t.paid, 0) - coalesce(t.cancelled_unpaid, 0) <= 0 THEN 'paid'
+                WHEN t.oldest_unpaid_due < coalesce(p_today, public.local_today()) THEN 'overdue'
                 ELSE 'pending' END,
-           coalesce(m.payment_methods, '{}'))
+           coalesce(t.payment_methods, '{}'))
          ORDER BY i.created_at DESC, i.id), '[]')
     FROM public.student_invoices i
     LEFT JOIN public.students s ON s.id = i.student_id
-    LEFT JOIN plan pl ON pl.student_invoice_id = i.id
-    LEFT JOIN methods m ON m.student_invoice_id = i.id
+    LEFT JOIN public.student_invoice_totals t ON t.student_invoice_id = i.id
    WHERE i.school_id = p_school_id AND i.deleted_at IS NULL
 $function$;
 

@@ -13,6 +13,38 @@ function frameUntil({ source, arg }) {
   });
 }
 
+/** Waits until `startReady` holds on the page now open and its requests have settled (none new over 200 ms of frames). */
+function settled({ startSource }) {
+  const startReady = new Function(`return (${startSource})();`);
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  const requests = () => performance.getEntriesByType('resource').length;
+  return (async () => {
+    while (!startReady()) await frame();
+    for (let count = requests(), since = performance.now(); performance.now() - since < 200; await frame()) {
+      if (requests() !== count) [count, since] = [requests(), performance.now()];
+    }
+  })();
+}
+
+/**
+ * Follows a link to `path` inside the running interface, the way the sidebar's links are followed
+ * (the interface's own router, no new document); resolves to the time from the click until
+ * `ready(arg)` holds on the new screen, checked every frame.
+ */
+function followLink({ path, source, arg }) {
+  const test = new Function('arg', `return (${source})(arg);`);
+  return new Promise((resolve) => {
+    const link = document.createElement('a');
+    link.href = path;
+    document.body.appendChild(link);
+    const start = performance.now();
+    link.click();
+    link.remove();
+    const check = () => (location.pathname === path && test(arg) ? resolve(performance.now() - start) : requestAnimationFrame(check));
+    check();
+  });
+}
+
 export async function openChromium(backendUrl) {
   const { context, page, close } = await openBenchPage(backendUrl);
   return {
@@ -21,6 +53,13 @@ export async function openChromium(backendUrl) {
     context,
     signIn: (baseUrl, login, password) => signInForBench(page, baseUrl, login, password),
     navigationUntil: (url, ready, arg) => navigationUntil(page, url, ready, arg),
+    /** From a full load of `startUrl` once settled, to `path` by a link; `beforeClick` runs just before it. */
+    async linkUntil(startUrl, startReady, path, ready, arg, beforeClick = () => undefined) {
+      await page.goto(startUrl, { waitUntil: 'commit' });
+      await page.evaluate(settled, { startSource: startReady.toString() });
+      beforeClick();
+      return page.evaluate(followLink, { path, source: ready.toString(), arg });
+    },
     close
   };
 }
@@ -43,6 +82,11 @@ export async function openWebKit() {
       await browser.navigate('about:blank');
       await browser.navigate(url);
       return browser.evaluate(frameUntil, { source: ready.toString(), arg });
+    },
+    async linkUntil(startUrl, startReady, path, ready, arg) {
+      await browser.navigate(startUrl);
+      await browser.evaluate(settled, { startSource: startReady.toString() });
+      return browser.evaluate(followLink, { path, source: ready.toString(), arg });
     },
     close: () => browser.close()
   };

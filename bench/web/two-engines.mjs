@@ -1,9 +1,12 @@
 // The invoice list, the four report pages and a light page in both engines on the large
 // fixture school: Chromium and WebKitGTK (the desktop window's engine, through its WebDriver),
-// from navigation until each screen is ready, against the screen's own backend reads sent
-// straight to the gateway from here (recorded once from the screen in Chromium, replayed in
-// the same order: requests the screen sent side by side go side by side). The 1-minute load
-// average stands beside every figure: the machine is shared. Prints medians; asserts nothing.
+// until each screen is ready, against the screen's own backend reads sent straight to the
+// gateway from here (recorded once from the screen in Chromium, replayed in the same order:
+// requests the screen sent side by side go side by side). Two ways in: a full load (a new
+// document, as when the window opens on a screen) and a link followed inside the running
+// interface (as the office moves between screens by the sidebar), each against its own reads.
+// The 1-minute load average stands beside every figure: the machine is shared. Prints medians;
+// asserts nothing.
 //   node bench/web/two-engines.mjs WEB_URL   (env: BACKEND_URL, BACKEND_ANON_KEY, FIXTURE_LOGIN,
 //                                             FIXTURE_PASSWORD, BENCH_RUNS, BENCH_ENGINES=chromium,webkit)
 import { loadavg, cpus } from 'node:os';
@@ -18,31 +21,32 @@ const chartsDrawn = (n) =>
   !document.querySelector('[data-testid="report-loading"]') &&
   document.querySelectorAll('canvas[data-drawn="true"]').length === n &&
   (n > 0 || document.querySelectorAll('tbody tr').length > 0);
+const seriesShown = () => [...document.querySelectorAll('h1')].some((h) => h.textContent.trim() === 'Serii & Grupe');
+const settingsShown = () => [...document.querySelectorAll('h1')].some((h) => h.textContent.trim() === 'Setări');
+// Each screen is reached by a link from `from`, a light page of its own.
+const fromSeries = { path: '/dashboard/series', ready: seriesShown };
 const screens = [
   {
+    from: fromSeries,
     name: 'invoice list',
     path: '/dashboard/payments',
     ready: () =>
       !!document.querySelector('[data-testid="invoice-row"]') &&
       [...document.querySelectorAll('[role="tab"]')].some((tab) => /^Toate \(\d+\)$/.test(tab.textContent.trim()))
   },
-  { name: 'overview report', path: '/dashboard/reports', ready: chartsDrawn, arg: 4 },
-  { name: 'financial report', path: '/dashboard/reports/financial', ready: chartsDrawn, arg: 3 },
-  { name: 'instructors report', path: '/dashboard/reports/instructors', ready: chartsDrawn, arg: 1 },
-  { name: 'students report', path: '/dashboard/reports/students', ready: chartsDrawn, arg: 0 },
-  {
-    name: 'light page',
-    path: '/dashboard/series',
-    ready: () => [...document.querySelectorAll('h1')].some((h) => h.textContent.trim() === 'Serii & Grupe')
-  }
+  { name: 'overview report', path: '/dashboard/reports', ready: chartsDrawn, arg: 4, from: fromSeries },
+  { name: 'financial report', path: '/dashboard/reports/financial', ready: chartsDrawn, arg: 3, from: fromSeries },
+  { name: 'instructors report', path: '/dashboard/reports/instructors', ready: chartsDrawn, arg: 1, from: fromSeries },
+  { name: 'students report', path: '/dashboard/reports/students', ready: chartsDrawn, arg: 0, from: fromSeries },
+  { name: 'light page', path: '/dashboard/series', ready: seriesShown, from: { path: '/dashboard/settings', ready: settingsShown } }
 ];
 
 /**
  * The data requests (the REST and RPC routes, the dashboard frame's own included) the screen
- * sends while it loads in Chromium and that have ended by the time it is ready, with when each
- * started and ended.
+ * sends while it loads in Chromium (`inApp`: reached by a link) and that have ended by the time
+ * it is ready, with when each started and ended.
  */
-async function recordReads(chromium, screen) {
+async function recordReads(chromium, screen, inApp) {
   const seen = new Map();
   const clock = () => performance.now();
   const started = (request) => {
@@ -55,11 +59,18 @@ async function recordReads(chromium, screen) {
     const read = seen.get(request);
     if (read) read.end = clock();
   };
-  chromium.context.on('request', started);
-  chromium.context.on('requestfinished', ended);
-  chromium.context.on('requestfailed', ended);
+  const listen = () => {
+    chromium.context.on('request', started);
+    chromium.context.on('requestfinished', ended);
+    chromium.context.on('requestfailed', ended);
+  };
   try {
-    await chromium.navigationUntil(`${baseUrl}${screen.path}`, screen.ready, screen.arg);
+    if (inApp) {
+      await chromium.linkUntil(`${baseUrl}${screen.from.path}`, screen.from.ready, screen.path, screen.ready, screen.arg, listen);
+    } else {
+      listen();
+      await chromium.navigationUntil(`${baseUrl}${screen.path}`, screen.ready, screen.arg);
+    }
   } finally {
     chromium.context.off('request', started);
     chromium.context.off('requestfinished', ended);
@@ -107,8 +118,10 @@ try {
   const chromium = engines[0];
 
   for (const screen of screens) {
-    screen.reads = await recordReads(chromium, screen);
+    screen.reads = await recordReads(chromium, screen, false);
     screen.waves = wavesOf(screen.reads);
+    screen.inAppReads = await recordReads(chromium, screen, true);
+    screen.inAppWaves = wavesOf(screen.inAppReads);
     await replay(screen.waves); // warms the connections up, not counted
   }
 
@@ -118,9 +131,12 @@ try {
   for (let run = 0; run < runs; run += 1) {
     for (const screen of screens) {
       keep(`${screen.name}|reads`, await replay(screen.waves));
+      keep(`${screen.name}|in-app reads`, await replay(screen.inAppWaves));
       for (const engine of engines) {
         if (!wanted.includes(engine.name === 'Chromium' ? 'chromium' : 'webkit')) continue;
         keep(`${screen.name}|${engine.name}`, await engine.navigationUntil(`${baseUrl}${screen.path}`, screen.ready, screen.arg));
+        const from = `${baseUrl}${screen.from.path}`;
+        keep(`${screen.name}|in-app ${engine.name}`, await engine.linkUntil(from, screen.from.ready, screen.path, screen.ready, screen.arg));
       }
     }
   }
@@ -134,19 +150,25 @@ try {
   const ratio = (a, b) => (a && b && b.time > 0 ? `${(a.time / b.time).toFixed(2)}x` : '-');
   const names = engines.map((e) => e.name).filter((n) => wanted.includes(n === 'Chromium' ? 'chromium' : 'webkit'));
   console.log(`large fixture school; ${runs} runs, medians; ${cpus().length} CPUs; load = 1-minute load average when the figure was taken`);
-  console.log(
-    ['screen', 'its reads through the gateway', ...names.map((n) => `${n} to ready`), ...names.map((n) => `${n} / reads`),
-      ...(names.length === 2 ? [`${names[1]} / ${names[0]}`] : [])].join(' | ')
-  );
-  for (const screen of screens) {
-    const reads = screen.reads.length ? shown(`${screen.name}|reads`) : null;
-    const times = names.map((n) => shown(`${screen.name}|${n}`));
-    const requests = `${screen.reads.length} request${screen.reads.length === 1 ? '' : 's'} in ${screen.waves.length} step${screen.waves.length === 1 ? '' : 's'}`;
+  const table = (title, prefix, readsOfScreen, wavesOfScreen) => {
+    console.log(`\n${title}`);
     console.log(
-      [screen.name, `${cell(reads)}, ${requests}`, ...times.map(cell), ...times.map((t) => ratio(t, reads)),
-        ...(times.length === 2 ? [ratio(times[1], times[0])] : [])].join(' | ')
+      ['screen', 'its reads through the gateway', ...names.map((n) => `${n} to ready`), ...names.map((n) => `${n} / reads`),
+        ...(names.length === 2 ? [`${names[1]} / ${names[0]}`] : [])].join(' | ')
     );
-  }
+    for (const screen of screens) {
+      const [reads, waves] = [readsOfScreen(screen), wavesOfScreen(screen)];
+      const readTime = reads.length ? shown(`${screen.name}|${prefix}reads`) : null;
+      const times = names.map((n) => shown(`${screen.name}|${prefix}${n}`));
+      const requests = `${reads.length} request${reads.length === 1 ? '' : 's'} in ${waves.length} step${waves.length === 1 ? '' : 's'}`;
+      console.log(
+        [screen.name, `${cell(readTime)}, ${requests}`, ...times.map(cell), ...times.map((t) => ratio(t, readTime)),
+          ...(times.length === 2 ? [ratio(times[1], times[0])] : [])].join(' | ')
+      );
+    }
+  };
+  table('full load (a new document, as when the window opens on the screen)', '', (s) => s.reads, (s) => s.waves);
+  table('by a link inside the running interface (as the office moves between screens)', 'in-app ', (s) => s.inAppReads, (s) => s.inAppWaves);
 } finally {
   for (const engine of engines) await engine.close();
 }

@@ -7,6 +7,7 @@
 // secret) is checked afresh. Whether a user's session is still live is not
 // decided here.
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,8 +31,11 @@ class VerifiedTokens {
   };
 
   std::size_t capacity_;
+  // Lookups share the lock and writers take it alone; entries are shared so
+  // that the claims are copied after it is released: many threads serve the
+  // same token at once.
   std::mutex mutex_;
-  std::unordered_map<std::string, Known> by_digest_;
+  std::unordered_map<std::string, std::shared_ptr<const Known>> by_digest_;
 };
 
 }  // namespace gateway

@@ -1,24 +1,34 @@
 #include "core/log.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <ctime>
-#include <mutex>
 
 namespace gateway {
 
 namespace {
-std::mutex log_mutex;
-
 void write(const char* level, const std::string& message) {
   const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm tm{};
   gmtime_r(&now, &tm);
   char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  std::lock_guard lock(log_mutex);
-  std::fprintf(stderr, "%s %s %s\n", stamp, level, message.c_str());
-  std::fflush(stderr);
+  const size_t stamp_size = std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  std::string line;
+  line.reserve(stamp_size + message.size() + 16);
+  line.append(stamp, stamp_size).append(" ").append(level).append(" ").append(message).append("\n");
+  // The whole line in one write: the kernel keeps a single write whole among
+  // those of other threads, so no lock is needed and serving threads never
+  // queue behind one another to log.
+  for (size_t done = 0; done < line.size();) {
+    const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+    if (n > 0) {
+      done += size_t(n);
+    } else if (n == 0 || errno != EINTR) {
+      return;  // a log that cannot be written must not stop the answer
+    }
+  }
 }
 }  // namespace
 

@@ -10,11 +10,14 @@ q() { psql -X -q -At -v ON_ERROR_STOP=1 -c "$1"; }
 check() {  # description, actual, expected
   if [[ "$2" == "$3" ]]; then echo "ok - $1"; else echo "not ok - $1 (got '$2', expected '$3')"; failures=$((failures + 1)); fi
 }
-# Runs SQL as the signed-in user in one transaction; $3 seconds of sleep before commit.
+# Runs SQL in one transaction as the signed-in user (the database owner when
+# the auth id is empty); $3 seconds of sleep before commit.
 session() {  # auth id, sql, hold seconds, output file
+  local sign_in=""
+  [[ -n $1 ]] && sign_in="SELECT tests.act_as('$1') \\g /dev/null"
   psql -X -q -At -v ON_ERROR_STOP=1 >"$4" 2>&1 <<SQL
 BEGIN;
-SELECT tests.act_as('$1') \\g /dev/null
+$sign_in
 $2;
 SELECT pg_sleep($3) \\g /dev/null
 COMMIT;
@@ -77,6 +80,18 @@ payment=$(q "SELECT tests.act_as('$admin'); $(pay "$invoice" 300)" | tail -n 1 |
 both "$admin" "SELECT public.void_payment('$payment', 'greșit')" "$(pay "$invoice" 1000)"
 check "a void and a payment of the whole amount at once both succeed" "$status_first/$status_second" "0/0"
 check "and the books agree" "$(paid_state "$invoice")" "1000.00/1000.00/1000.00"
+
+check "what the list keeps of each raced invoice equals what its rows add up to" \
+  "$(q "SELECT string_agg(invoice_number, ',') FROM tests.stale_invoice_totals WHERE school_id = '$school'")" ""
+
+# Two writers of one invoice's instalments at once that no procedure holds apart
+# (the system's own changes): what the list keeps of the invoice sees both.
+invoice=$(new_invoice C-4)
+both "" "UPDATE payment_schedule SET status = 'cancelled' WHERE student_invoice_id = '$invoice' AND installment_number = 1" \
+  "UPDATE payment_schedule SET paid_amount = 100 WHERE student_invoice_id = '$invoice' AND installment_number = 2"
+check "two changes of one invoice's instalments at once both succeed" "$status_first/$status_second" "0/0"
+check "and the invoice's kept figures count both" \
+  "$(q "SELECT paid || '/' || cancelled_unpaid FROM student_invoice_totals WHERE student_invoice_id = '$invoice'")" "100.00/400.00"
 
 # Two new groups in one series at once get distinct numbers.
 series=$(q "INSERT INTO series (school_id, name, category, start_date) VALUES ('$school', 'Seria Paralelă', 'B', public.local_today()) RETURNING id")

@@ -134,6 +134,29 @@ BEGIN
 END
 $$;
 
+-- What the invoice list shows of each invoice's instalments and payments,
+-- worked out afresh from the rows (as the list once worked it out on every
+-- reading), and the invoices whose stored row differs from it or is missing.
+CREATE VIEW tests.fresh_invoice_totals AS
+SELECT i.id AS student_invoice_id, coalesce(pl.paid, 0) AS paid, coalesce(pl.cancelled_unpaid, 0) AS cancelled_unpaid,
+       pl.oldest_unpaid_due, coalesce(m.payment_methods, '{}') AS payment_methods
+  FROM public.student_invoices i
+  LEFT JOIN (SELECT student_invoice_id, sum(paid_amount) AS paid,
+                    sum(amount - paid_amount) FILTER (WHERE status = 'cancelled') AS cancelled_unpaid,
+                    min(due_date) FILTER (WHERE status NOT IN ('paid', 'cancelled') AND paid_amount < amount) AS oldest_unpaid_due
+               FROM public.payment_schedule WHERE deleted_at IS NULL GROUP BY student_invoice_id) pl ON pl.student_invoice_id = i.id
+  LEFT JOIN (SELECT ps.student_invoice_id, array_agg(DISTINCT p.payment_method ORDER BY p.payment_method) AS payment_methods
+               FROM public.payment_schedule ps JOIN public.payments p ON p.payment_schedule_id = ps.id
+              WHERE ps.deleted_at IS NULL AND p.deleted_at IS NULL AND p.voided_at IS NULL
+              GROUP BY ps.student_invoice_id) m ON m.student_invoice_id = i.id;
+CREATE VIEW tests.stale_invoice_totals AS
+SELECT i.school_id, i.invoice_number
+  FROM public.student_invoices i
+  JOIN tests.fresh_invoice_totals f ON f.student_invoice_id = i.id
+  LEFT JOIN public.student_invoice_totals t ON t.student_invoice_id = i.id
+ WHERE (t.paid, t.cancelled_unpaid, t.oldest_unpaid_due, t.payment_methods)
+       IS DISTINCT FROM (f.paid, f.cancelled_unpaid, f.oldest_unpaid_due, f.payment_methods);
+
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA tests TO authenticated, anon;
 
 -- The SQLSTATE and hint of the error a statement raises ('' when none).
