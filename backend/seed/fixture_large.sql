@@ -118,6 +118,12 @@ SELECT ('f1000000-0000-4000-8003-' || lpad(e.k::text, 12, '0'))::uuid, :school, 
        'f1000000-0000-4000-8000-000000000021'
   FROM fx_enrollments e JOIN public.categories c ON c.id = e.category_id;
 
+-- What the invoice list keeps of each invoice is worked out once, at the end, with the
+-- tables' statistics taken: after each bulk statement below, on tables that have none yet,
+-- the planner would look each invoice's payments up among all of them.
+ALTER TABLE public.payment_schedule DISABLE TRIGGER payment_schedule_totals_insert, DISABLE TRIGGER payment_schedule_totals_update;
+ALTER TABLE public.payments DISABLE TRIGGER payments_totals_insert;
+
 INSERT INTO public.payment_schedule (id, school_id, student_invoice_id, installment_number, amount, due_date)
 SELECT ('f1000000-0000-4000-8004-' || lpad((i.k * 3 + p.number)::text, 12, '0'))::uuid, :school, i.id, p.number,
        CASE WHEN p.number < 3 THEN round(i.total_price * p.percent / 100, 2)
@@ -156,5 +162,12 @@ UPDATE public.payment_schedule ps
 UPDATE public.payment_schedule
    SET status = public.installment_status(amount, paid_amount, due_date, public.local_today())
  WHERE school_id = :school AND paid_amount = 0;
+
+ANALYZE public.student_invoices, public.payment_schedule, public.payments, public.student_invoice_totals;
+SELECT public.refresh_student_invoice_totals(array(SELECT id FROM public.student_invoices WHERE school_id = :school));
+-- The plans' sums are checked now rather than at the commit: a table with checks still due cannot be altered.
+SET CONSTRAINTS ALL IMMEDIATE;
+ALTER TABLE public.payment_schedule ENABLE TRIGGER payment_schedule_totals_insert, ENABLE TRIGGER payment_schedule_totals_update;
+ALTER TABLE public.payments ENABLE TRIGGER payments_totals_insert;
 \o
 \endif
