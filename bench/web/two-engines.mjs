@@ -8,7 +8,8 @@
 // The 1-minute load average stands beside every figure: the machine is shared. Prints medians;
 // asserts nothing.
 //   node bench/web/two-engines.mjs WEB_URL   (env: BACKEND_URL, BACKEND_ANON_KEY, FIXTURE_LOGIN,
-//                                             FIXTURE_PASSWORD, BENCH_RUNS, BENCH_ENGINES=chromium,webkit)
+//                                             FIXTURE_PASSWORD, BENCH_RUNS, BENCH_ENGINES=chromium,webkit,
+//                                             BENCH_SCREENS=names of the screens, comma-separated)
 import { loadavg, cpus } from 'node:os';
 import { runs, median, ms } from './benchPage.mjs';
 import { openChromium, openWebKit } from './engines.mjs';
@@ -16,6 +17,7 @@ import { openChromium, openWebKit } from './engines.mjs';
 const baseUrl = process.argv[2];
 const { BACKEND_URL: backendUrl, FIXTURE_LOGIN: login, FIXTURE_PASSWORD: password } = process.env;
 const wanted = (process.env.BENCH_ENGINES ?? 'chromium,webkit').split(',');
+const screensWanted = process.env.BENCH_SCREENS?.split(',').map((name) => name.trim());
 
 const chartsDrawn = (n) =>
   !document.querySelector('[data-testid="report-loading"]') &&
@@ -39,7 +41,7 @@ const screens = [
   { name: 'instructors report', path: '/dashboard/reports/instructors', ready: chartsDrawn, arg: 1, from: fromSeries },
   { name: 'students report', path: '/dashboard/reports/students', ready: chartsDrawn, arg: 0, from: fromSeries },
   { name: 'light page', path: '/dashboard/series', ready: seriesShown, from: { path: '/dashboard/settings', ready: settingsShown } }
-];
+].filter((screen) => !screensWanted || screensWanted.includes(screen.name));
 
 /**
  * The data requests (the REST and RPC routes, the dashboard frame's own included) the screen

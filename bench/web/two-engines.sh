@@ -6,7 +6,8 @@
 # build/backend.env) and the webkit2gtk-driver and xvfb packages; loads the fixture when it is
 # missing and rebuilds web/build when it does not carry this backend's address.
 #   bench/web/two-engines.sh      BENCH_RUNS=N sets the runs (default 5);
-#                                 BENCH_ENGINES=chromium or webkit measures one engine
+#                                 BENCH_ENGINES=chromium or webkit measures one engine;
+#                                 BENCH_SCREENS="invoice list,light page" measures those screens
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=bench/web/common.sh

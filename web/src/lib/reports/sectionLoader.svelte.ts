@@ -19,7 +19,7 @@ export class SectionLoader<R extends SectionRequests> {
     this.#requests = requests;
   }
 
-  /** Begins the first load's reads at once, beside the dashboard frame's start (once the page's filters are set). */
+  /** Begins the first load's reads at once: with the navigation to the page, before it is drawn. */
   beginEarly(): void {
     this.#reads ??= new EarlyRead((schoolId) => loadSections(this.#requests(schoolId)));
   }

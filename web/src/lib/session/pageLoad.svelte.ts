@@ -90,11 +90,14 @@ export class EarlyRead<T> {
     this.#answer.catch(() => undefined);
   }
 
-  /** The early answer when it was read for this school and is not taken yet; else a new read. */
-  read(schoolId: string): Promise<T> {
+  /**
+   * The early answer when it was read for this school and is not taken yet; else a new read, by
+   * `afresh` when given (a later read may ask for more than the first, such as the page's filters).
+   */
+  read(schoolId: string, afresh: (schoolId: string) => Promise<T> = this.#read): Promise<T> {
     const early = this.#answer;
     this.#answer = null;
     if (early && this.#school === schoolId) return early;
-    return this.#read(schoolId);
+    return afresh(schoolId);
   }
 }

@@ -54,6 +54,15 @@ describe('EarlyRead', () => {
     expect(answered).toEqual(answers);
   });
 
+  it('reads afresh by the load’s own reader when given one, once the early answer is taken or for another school', async () => {
+    session.state!.set({ loading: false, schoolId: 's1' });
+    const asked: string[] = [];
+    const early = new EarlyRead(async (school) => `${school} unfiltered#${asked.push(school)}`);
+    const filtered = async (school: string) => `${school} filtered#${asked.push(school)}`;
+    const answered = [await early.read('s1', filtered), await early.read('s1', filtered), await early.read('s2', filtered)];
+    expect(answered).toEqual(['s1 unfiltered#1', 's1 filtered#2', 's2 filtered#3']);
+  });
+
   it('lets a failed read that no load takes over fail unheard, and hands a taken one’s failure to its load', async () => {
     session.state!.set({ loading: false, schoolId: 's1' });
     const unheard = new EarlyRead(() => Promise.reject(new Error('offline')));
