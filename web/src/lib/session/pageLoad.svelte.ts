@@ -7,6 +7,7 @@ import { fromStore, get } from 'svelte/store';
 import { page } from '$app/state';
 import { effectiveSchoolId } from '$lib/session/adminStore';
 import { authStore } from '$lib/session/authStore';
+import { readKey, storageKeys } from '$lib/session/storage';
 
 /** What a page was last loaded for. */
 export class LoadedFor {
@@ -62,10 +63,12 @@ export function useRouteLoad(load: (schoolId: string, id: string) => void): Load
 
 /**
  * The school a page may begin reading for before the dashboard frame has read the user's row:
- * the school in effect, else the school the session names ('' when neither is known yet).
+ * the school in effect, else the school the session names, else (while the session is still
+ * being taken up as the window opens) the school this computer kept for it; '' when none is known.
+ * A guess that turns out wrong costs one read that no page takes over.
  */
 export function likelySchoolId(): string {
-  return get(effectiveSchoolId) || (get(authStore).schoolId ?? '');
+  return get(effectiveSchoolId) || get(authStore).schoolId || readKey(storageKeys.schoolId) || '';
 }
 
 /**
