@@ -20,8 +20,9 @@ export class SectionLoader<R extends SectionRequests> {
   }
 
   /** Begins the first load's reads at once: with the navigation to the page, before it is drawn. */
-  beginEarly(): void {
+  beginEarly(): this {
     this.#reads ??= new EarlyRead((schoolId) => loadSections(this.#requests(schoolId)));
+    return this;
   }
 
   /** Loads for a school when it is not the one loaded last. */

@@ -24,8 +24,4 @@ const requests = (schoolId: string, period: { from: string; to: string }) => ({
   categories: () => getEnrollmentsByCategory(schoolId)
 });
 
-export const load: PageLoad = () => {
-  const loader = new PeriodSectionLoader(requests);
-  loader.beginEarly();
-  return { loader };
-};
+export const load: PageLoad = () => ({ loader: new PeriodSectionLoader(requests).beginEarly() });

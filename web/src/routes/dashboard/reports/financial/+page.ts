@@ -20,8 +20,4 @@ const requests = (schoolId: string, period: { from: string; to: string }) => ({
   overdue: () => getOverdueInstallments(schoolId)
 });
 
-export const load: PageLoad = () => {
-  const loader = new PeriodSectionLoader(requests);
-  loader.beginEarly();
-  return { loader };
-};
+export const load: PageLoad = () => ({ loader: new PeriodSectionLoader(requests).beginEarly() });

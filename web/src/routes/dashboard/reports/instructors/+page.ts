@@ -10,8 +10,4 @@ const requests = (schoolId: string) => ({
   papers: () => getInstructorDocumentStatus(schoolId)
 });
 
-export const load: PageLoad = () => {
-  const loader = new SectionLoader(requests);
-  loader.beginEarly();
-  return { loader };
-};
+export const load: PageLoad = () => ({ loader: new SectionLoader(requests).beginEarly() });
