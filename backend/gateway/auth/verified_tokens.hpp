@@ -31,9 +31,8 @@ class VerifiedTokens {
   };
 
   std::size_t capacity_;
-  // Lookups share the lock and writers take it alone; entries are shared so
-  // that the claims are copied after it is released: many threads serve the
-  // same token at once.
+  // Held for the lookup only: entries are shared, so the claims are copied
+  // after it is released (many threads serve the same token at once).
   std::mutex mutex_;
   std::unordered_map<std::string, std::shared_ptr<const Known>> by_digest_;
 };

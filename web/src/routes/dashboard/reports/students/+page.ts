@@ -7,6 +7,6 @@ import { getStudentProgressReport } from '$lib/services/reports';
 import type { PageLoad } from './$types';
 
 export const load: PageLoad = () => ({
-  reportRead: new EarlyRead((schoolId) => getStudentProgressReport(schoolId, { search: '', dateFrom: '', dateTo: '', status: '', category: '' })),
+  reportRead: new EarlyRead((schoolId) => getStudentProgressReport(schoolId)),
   categoriesRead: new EarlyRead(getCategories)
 });
