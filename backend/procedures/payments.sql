@@ -454,17 +454,18 @@ $$;
 
 REVOKE ALL ON FUNCTION public.keep_student_invoice_totals() FROM PUBLIC;
 
--- The invoice list in one answer: every live invoice of the school with what the
--- list shows, newest created first, as one JSON array, so that a gateway which
--- answers at most 1000 rows a request still answers the whole list at once. It
--- runs with the caller's rights: the row rules of each table read decide what a
--- user sees (a student he may not read leaves the invoice without its student).
--- What each invoice's instalments and payments add up to is read from
--- student_invoice_totals, kept up to date by the triggers above, not added up
--- over the whole school on every reading.
+-- Every live invoice of the school with what the invoice list shows of it, for
+-- the list and its head below. It runs with the caller's rights: the row rules
+-- of each table read decide what a user sees (a student he may not read leaves
+-- the invoice without its student). What each invoice's instalments and
+-- payments add up to is read from student_invoice_totals, kept up to date by the
+-- triggers above, not added up over the whole school on every reading. It sets
+-- no search path (every name is qualified), so that the planner can merge it
+-- into the query of its caller: the head then builds only the rows it answers.
 --
--- Each invoice is an array of its values in this order, not an object: thousands
--- of rows would otherwise repeat every name, twice the bytes to send and parse.
+-- `entry` is an array of the invoice's values in this order, not an object:
+-- thousands of rows would otherwise repeat every name, twice the bytes to send
+-- and parse.
 --   [id, invoice_number, invoice_date, total_price, discount_type, discount_value,
 --    student ([first_name, last_name, cnp], or null), computed_status, payment_methods]
 --
@@ -474,28 +475,74 @@ REVOKE ALL ON FUNCTION public.keep_student_invoice_totals() FROM PUBLIC;
 -- due before today, else "pending" (no live instalments: "pending"). Today is
 -- the user's calendar day, given by the page (the server's clock may keep
 -- another time zone); without it, Bucharest's.
+CREATE OR REPLACE FUNCTION public.invoice_list_entries(p_school_id uuid, p_today date)
+ RETURNS TABLE (id uuid, invoice_date date, created_at timestamptz, computed_status text, entry json)
+ LANGUAGE sql
+ STABLE SECURITY INVOKER
+AS $function$
+  SELECT i.id, i.invoice_date, i.created_at, status.computed,
+         json_build_array(
+           i.id, i.invoice_number, i.invoice_date, i.total_price, i.discount_type, i.discount_value,
+           CASE WHEN s.id IS NOT NULL THEN json_build_array(s.first_name, s.last_name, s.cnp) END,
+           status.computed,
+           coalesce(t.payment_methods, '{}'))
+    FROM public.student_invoices i
+    LEFT JOIN public.students s ON s.id = i.student_id
+    LEFT JOIN public.student_invoice_totals t ON t.student_invoice_id = i.id
+    CROSS JOIN LATERAL (
+      SELECT CASE WHEN coalesce(i.total_price, 0) - coalesce(t.paid, 0) - coalesce(t.cancelled_unpaid, 0) <= 0 THEN 'paid'
+                  WHEN t.oldest_unpaid_due < coalesce(p_today, public.local_today()) THEN 'overdue'
+                  ELSE 'pending' END) AS status (computed)
+   WHERE i.school_id = p_school_id AND i.deleted_at IS NULL
+$function$;
+
+REVOKE EXECUTE ON FUNCTION public.invoice_list_entries(uuid, date) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.invoice_list_entries(uuid, date) TO authenticated, service_role;
+
+-- The invoice list in one answer: every invoice's entry, newest created first,
+-- as one JSON array, so that a gateway which answers at most 1000 rows a
+-- request still answers the whole list at once.
 CREATE OR REPLACE FUNCTION public.invoice_list_rows(p_school_id uuid, p_today date DEFAULT NULL)
  RETURNS json
  LANGUAGE sql
  STABLE SECURITY INVOKER
  SET search_path TO 'public', 'pg_temp'
 AS $function$
-  SELECT coalesce(json_agg(json_build_array(
-           i.id, i.invoice_number, i.invoice_date, i.total_price, i.discount_type, i.discount_value,
-           CASE WHEN s.id IS NOT NULL THEN json_build_array(s.first_name, s.last_name, s.cnp) END,
-           CASE WHEN coalesce(i.total_price, 0) - coalesce(t.paid, 0) - coalesce(t.cancelled_unpaid, 0) <= 0 THEN 'paid'
-                WHEN t.oldest_unpaid_due < coalesce(p_today, public.local_today()) THEN 'overdue'
-                ELSE 'pending' END,
-           coalesce(t.payment_methods, '{}'))
-         ORDER BY i.created_at DESC, i.id), '[]')
-    FROM public.student_invoices i
-    LEFT JOIN public.students s ON s.id = i.student_id
-    LEFT JOIN public.student_invoice_totals t ON t.student_invoice_id = i.id
-   WHERE i.school_id = p_school_id AND i.deleted_at IS NULL
+  SELECT coalesce(json_agg(e.entry ORDER BY e.created_at DESC, e.id), '[]')
+    FROM public.invoice_list_entries(p_school_id, p_today) e
 $function$;
 
 REVOKE EXECUTE ON FUNCTION public.invoice_list_rows(uuid, date) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.invoice_list_rows(uuid, date) TO authenticated, service_role;
+
+-- What the invoice list shows first, read beside the whole list and answered
+-- long before it on a large school: how many invoices each status counts, and
+-- the entries of the first `p_rows` invoices as the list first sorts them
+-- (newest invoice date first; one date, newest created first). One JSON object:
+--   {"counts": {"all": n, "pending": n, "paid": n, "overdue": n}, "rows": [entry, ...]}
+CREATE OR REPLACE FUNCTION public.invoice_list_head(p_school_id uuid, p_today date DEFAULT NULL, p_rows integer DEFAULT 50)
+ RETURNS json
+ LANGUAGE sql
+ STABLE SECURITY INVOKER
+ SET search_path TO 'public', 'pg_temp'
+AS $function$
+  SELECT json_build_object(
+    'counts', (SELECT json_build_object('all', count(*),
+                                        'pending', count(*) FILTER (WHERE e.computed_status = 'pending'),
+                                        'paid', count(*) FILTER (WHERE e.computed_status = 'paid'),
+                                        'overdue', count(*) FILTER (WHERE e.computed_status = 'overdue'))
+                 FROM public.invoice_list_entries(p_school_id, p_today) e),
+    'rows', (SELECT coalesce(json_agg(e.entry ORDER BY e.invoice_date DESC, e.created_at DESC, e.id), '[]')
+               FROM public.invoice_list_entries(p_school_id, p_today) e
+              -- The first invoices are picked from the invoices alone; only theirs are built.
+              WHERE e.id IN (SELECT i.id FROM public.student_invoices i
+                              WHERE i.school_id = p_school_id AND i.deleted_at IS NULL
+                              ORDER BY i.invoice_date DESC, i.created_at DESC, i.id
+                              LIMIT greatest(p_rows, 0))))
+$function$;
+
+REVOKE EXECUTE ON FUNCTION public.invoice_list_head(uuid, date, integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.invoice_list_head(uuid, date, integer) TO authenticated, service_role;
 
 -- The two month figures beside the invoice list: what the school invoiced (the
 -- totals of its live invoices dated in the month) and what it collected (its

@@ -1,5 +1,6 @@
 // The invoice list in Chromium on the large fixture school, from navigation until its tabs count
-// every invoice and the first rows are drawn, against the raw reads of the same rows by
+// every invoice and the first rows are drawn (the list's head), and until the whole list is in
+// (what search, filters, other tabs and sorts work on), against the raw reads of the same rows by
 // supabase-js in the same browser (the database's invoice list in one answer beside its month
 // figures and the status refresh, as the page sends them). Prints medians; asserts nothing.
 //   node bench/web/invoices.mjs WEB_URL   (env: BACKEND_URL, BACKEND_ANON_KEY, FIXTURE_LOGIN,
@@ -37,9 +38,10 @@ try {
     );
   }
 
-  const listReady = () =>
+  const listReady = (whole) =>
     !!document.querySelector('[data-testid="invoice-row"]') &&
-    [...document.querySelectorAll('[role="tab"]')].some((tab) => /^Toate \(\d+\)$/.test(tab.textContent.trim()));
+    [...document.querySelectorAll('[role="tab"]')].some((tab) => /^Toate \(\d+\)$/.test(tab.textContent.trim())) &&
+    (!whole || !!document.querySelector('[aria-busy="false"]'));
   const frameReady = () => [...document.querySelectorAll('h1')].some((h) => h.textContent.trim() === 'Serii & Grupe');
 
   let invoices = 0;
@@ -48,15 +50,17 @@ try {
     invoices = raw.rows;
     return {
       raw: raw.time,
-      list: await navigationUntil(page, `${baseUrl}/dashboard/payments`, listReady),
+      list: await navigationUntil(page, `${baseUrl}/dashboard/payments`, listReady, false),
+      whole: await navigationUntil(page, `${baseUrl}/dashboard/payments`, listReady, true),
       frame: await navigationUntil(page, `${baseUrl}/dashboard/series`, frameReady)
     };
   });
-  const [raw, list, frame] = [median(figures.raw), median(figures.list), median(figures.frame)];
+  const [raw, list, whole, frame] = [median(figures.raw), median(figures.list), median(figures.whole), median(figures.frame)];
   console.log(`large fixture: ${invoices} invoices; ${runs} runs, medians`);
   console.log(`raw reads of the list (the invoice list, its month figures and the status refresh side by side): ${ms(raw)}`);
   console.log(`invoice list interactive from navigation: ${ms(list)} = ${(list / raw).toFixed(2)}x the raw reads`);
   console.log(`  beyond a dashboard page without data (${ms(frame)}): ${ms(list - frame)} = ${((list - frame) / raw).toFixed(2)}x`);
+  console.log(`the whole list in (search, filters, other tabs): ${ms(whole)} = ${(whole / raw).toFixed(2)}x the raw reads`);
 } finally {
   await close();
 }

@@ -27,15 +27,14 @@ const seriesShown = () => [...document.querySelectorAll('h1')].some((h) => h.tex
 const settingsShown = () => [...document.querySelectorAll('h1')].some((h) => h.textContent.trim() === 'Setări');
 // Each screen is reached by a link from `from`, a light page of its own.
 const fromSeries = { path: '/dashboard/series', ready: seriesShown };
+const invoicesShown = (whole) =>
+  !!document.querySelector('[data-testid="invoice-row"]') &&
+  [...document.querySelectorAll('[role="tab"]')].some((tab) => /^Toate \(\d+\)$/.test(tab.textContent.trim())) &&
+  (!whole || !!document.querySelector('[aria-busy="false"]'));
 const screens = [
-  {
-    from: fromSeries,
-    name: 'invoice list',
-    path: '/dashboard/payments',
-    ready: () =>
-      !!document.querySelector('[data-testid="invoice-row"]') &&
-      [...document.querySelectorAll('[role="tab"]')].some((tab) => /^Toate \(\d+\)$/.test(tab.textContent.trim()))
-  },
+  // Its counts and first rows, which come first; then with the whole list in (search, filters, other tabs and sorts).
+  { from: fromSeries, name: 'invoice list', path: '/dashboard/payments', ready: invoicesShown, arg: false },
+  { from: fromSeries, name: 'whole invoice list', path: '/dashboard/payments', ready: invoicesShown, arg: true },
   { name: 'overview report', path: '/dashboard/reports', ready: chartsDrawn, arg: 4, from: fromSeries },
   { name: 'financial report', path: '/dashboard/reports/financial', ready: chartsDrawn, arg: 3, from: fromSeries },
   { name: 'instructors report', path: '/dashboard/reports/instructors', ready: chartsDrawn, arg: 1, from: fromSeries },

@@ -2,7 +2,8 @@
 // preset (the preview is what is stored, the number is the school's next), a payment spread over
 // two instalments, its receipt as a PDF stored among the student's documents, the payment voided
 // (both instalments as before; a second void refused), the list's figures following; and the list
-// of the 5,000-student school counting every one of its invoices.
+// of the 5,000-student school counting every one of its invoices, its counts and first rows shown
+// before the whole list is in.
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
@@ -286,6 +287,51 @@ describe('invoices', () => {
       // Rows are drawn a slice at a time.
       const drawn = await page.getByTestId('invoice-row').count();
       assert.ok(drawn > 0 && drawn < Number(total));
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  it('shows a large school’s counts and first rows before its whole list is in, and what needs the whole list once it is', async () => {
+    const fixture = backendCommand('fixture', 'large');
+    const { page, close, errors } = await openPage();
+    try {
+      await signIn(page, fixture.FIXTURE_LOGIN, fixture.FIXTURE_PASSWORD);
+      // The whole list's answer is held back while the page shows the list's head.
+      let release;
+      const held = new Promise((resolve) => (release = resolve));
+      await page.route('**/rest/v1/rpc/invoice_list_rows', async (route) => {
+        await held;
+        await route.continue();
+      });
+      await page.goto(`${baseUrl}/dashboard/payments`);
+      await page.getByRole('tab', { name: /^Toate \(\d+\)$/ }).waitFor({ timeout: 90000 });
+      const table = page.locator('[aria-busy]');
+      const rowTexts = () => page.getByTestId('invoice-row').allInnerTexts();
+      assert.equal(await table.getAttribute('aria-busy'), 'true');
+      const firstRows = await rowTexts();
+      assert.equal(firstRows.length, 50);
+      const counted = Number(/\((\d+)\)/.exec(await page.getByRole('tab', { name: /^Toate/ }).innerText())[1]);
+
+      // Another tab, and then a search, wait for the whole list: never "nothing here".
+      await page.getByRole('tab', { name: /^Întârziate/ }).click();
+      await page.getByTestId('invoice-row').first().waitFor({ state: 'detached' });
+      const name = firstRows[0].split('\n')[1].trim();
+      await page.getByLabel('Caută').fill(name);
+      await page.getByRole('tab', { name: 'Toate (…)' }).waitFor();
+      assert.equal(await table.getByText('Nu există facturi').count(), 0);
+      assert.equal(await table.getAttribute('aria-busy'), 'true');
+
+      release();
+      await page.locator('[aria-busy="false"]').waitFor({ timeout: 90000 });
+      await page.getByRole('tab', { name: /^Toate \(\d+\)$/ }).waitFor();
+      const found = await rowTexts();
+      assert.ok(found.length > 0 && found.every((text) => text.includes(name)), 'the search answers from the whole list');
+      await page.getByLabel('Caută').fill('');
+      await page.getByRole('tab', { name: /^Toate/ }).click();
+      await page.getByRole('tab', { name: `Toate (${counted})` }).waitFor();
+      assert.deepEqual((await rowTexts()).slice(0, 50), firstRows, 'the first rows stay as the head showed them');
       assert.deepEqual(errors, []);
     } finally {
       await close();

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { InvoiceListRow } from '$lib/services/invoices';
-import { discountText, filterInvoices, rowsOfTab, sortInvoices, tabCounts } from './invoiceList';
+import { answeredByHead, discountText, filterInvoices, rowsOfTab, sortInvoices, tabCounts, type InvoiceFilters } from './invoiceList';
 
 const invoice = (
   id: string, first: string, last: string, number: string, date: string, total: number,
@@ -46,5 +46,23 @@ describe('invoice list rules', () => {
     expect(rows.map((r) => [r.id, discountText(r)])).toEqual([
       ['d', '-'], ['a', '-'], ['b', '10\u00a0%'], ['c', '150,00 RON']
     ]);
+  });
+  it('answers from the head only what the head holds: the counts while nothing is filtered, the rows of the opening view', () => {
+    const head = { counts: tabCounts(rows), rows: sortInvoices(rows, 'date').slice(0, 2) };
+    const none: InvoiceFilters = { search: '', method: '', dateFrom: '', dateTo: '' };
+    const cases: Array<[string, Partial<InvoiceFilters>, Parameters<typeof answeredByHead>[2], Parameters<typeof answeredByHead>[3], boolean, boolean]> = [
+      // what changes, filters, tab, sort, counts answered, rows answered
+      ['the opening view', {}, 'all', 'date', true, true],
+      ['another tab', {}, 'overdue', 'date', true, false],
+      ['another sort', {}, 'all', 'amount', true, false],
+      ['a search', { search: 'ion' }, 'all', 'date', false, false],
+      ['a method', { method: 'card' }, 'all', 'date', false, false],
+      ['a date range', { dateFrom: '2026-04-01' }, 'all', 'date', false, false]
+    ];
+    for (const [what, filters, tab, sort, counted, listed] of cases) {
+      const answer = answeredByHead(head, { ...none, ...filters }, tab, sort);
+      expect([what, answer.counts, answer.shown && ids(answer.shown)]).toEqual([what, counted ? head.counts : null, listed ? ['d', 'a'] : null]);
+    }
+    expect(answeredByHead(null, none, 'all', 'date')).toEqual({ counts: null, shown: null });
   });
 });

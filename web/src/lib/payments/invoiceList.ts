@@ -2,9 +2,9 @@
 // and the discount cell.
 import { formatCurrency, formatPercent } from '$lib/helpers/money';
 import { readDiscountType, type InvoiceStatus } from '$lib/services/invoiceStatus';
-import type { InvoiceListRow } from '$lib/services/invoices';
+import type { InvoiceListHead, InvoiceListRow } from '$lib/services/invoices';
 
-export type { InvoiceListRow };
+export type { InvoiceListHead, InvoiceListRow };
 
 export type InvoiceTab = 'all' | InvoiceStatus;
 export type InvoiceSort = 'date' | 'amount' | 'student';
@@ -53,6 +53,26 @@ export function sortInvoices(rows: readonly InvoiceListRow[], sort: InvoiceSort)
     sorted.sort((a, b) => collator.compare(key(a), key(b)));
   } else sorted.sort((a, b) => (a.invoice_date < b.invoice_date ? 1 : a.invoice_date > b.invoice_date ? -1 : 0));
   return sorted;
+}
+
+/** How many rows the list draws first (more as the user scrolls), and how many its head answers. */
+export const FIRST_ROWS = 50;
+
+const unfiltered = (filters: InvoiceFilters) => !filters.search && !filters.method && !filters.dateFrom && !filters.dateTo;
+
+/**
+ * What the list's head answers before the whole list is in: the tabs' counts while no filter is
+ * set, and the rows of the view the list opens on (every invoice, newest invoice date first,
+ * nothing filtered). null for what only the whole list can answer.
+ */
+export function answeredByHead(
+  head: InvoiceListHead | null,
+  filters: InvoiceFilters,
+  tab: InvoiceTab,
+  sort: InvoiceSort
+): { counts: Record<InvoiceTab, number> | null; shown: InvoiceListRow[] | null } {
+  if (!head || !unfiltered(filters)) return { counts: null, shown: null };
+  return { counts: head.counts, shown: tab === 'all' && sort === 'date' ? head.rows : null };
 }
 
 /** "-" without a discount; the value and "%" for a percentage; else the amount in money format. */

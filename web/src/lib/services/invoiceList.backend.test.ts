@@ -1,7 +1,8 @@
 // The invoice list as the database adds it up, against the real local backend on the demo
 // school (skipped without one): every invoice answers what the page's own join of invoices,
-// instalments and payments answered, the month's figures equal the page's former sums of the
-// month's rows, and another school never sees the demo's rows.
+// instalments and payments answered, the list's head answers the list's own counts and first
+// rows, the month's figures equal the page's former sums of the month's rows, and another school
+// never sees the demo's rows.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { backendUrl, anonKey, registerSignedInSchool } from '../../testing/signedInSchool';
 import { answeredWhileUnchanged, signInToDemoSchool } from '../../testing/demoSchool';
@@ -103,6 +104,32 @@ describe.skipIf(!backendUrl || !anonKey)('invoice list figures against the local
     expect(new Set(kinds)).toEqual(new Set(['paid', 'pending', 'overdue']));
   }, 120_000);
 
+  it('answers as the list’s head its status counts and its first rows in the order the list opens on', async () => {
+    const { fetchInvoiceList, fetchInvoiceListHead } = await import('./invoices');
+    const { sortInvoices, tabCounts } = await import('$lib/payments/invoiceList');
+    const { todayISO, addDaysISO } = await import('$lib/helpers/dates');
+    for (const today of [todayISO(), addDaysISO(todayISO(), 40)]) {
+      // The fewest first rows that are not also the list's newest created ones: the head's choice
+      // of them is then what is compared, not only their order.
+      const list = await fetchInvoiceList(schoolId, today);
+      const byDate = sortInvoices(list, 'date').map((row) => row.id);
+      const newest = list.map((row) => row.id);
+      const rows = byDate.findIndex((_, n) => !newest.slice(0, n + 1).every((id) => byDate.slice(0, n + 1).includes(id))) + 1;
+      expect(rows).toBeGreaterThan(0);
+      const { answered, expected } = await answeredWhileUnchanged(
+        () => fetchInvoiceListHead(schoolId, rows, today),
+        async () => {
+          const now = await fetchInvoiceList(schoolId, today);
+          return { counts: tabCounts(now), rows: sortInvoices(now, 'date').slice(0, rows) };
+        }
+      );
+      expect(answered).toEqual(expected);
+      expect(new Set(Object.values(answered.counts)).size).toBeGreaterThan(1);
+    }
+    const none = await fetchInvoiceListHead(schoolId, 0);
+    expect(none.rows).toEqual([]);
+  }, 120_000);
+
   it('sums the month invoiced and collected as the page summed its rows, for this month and months before', async () => {
     const { fetchInvoiceMonthFigures } = await import('./invoices');
     const { fetchAllInvoices, fetchAllPayments } = await import('./payments');
@@ -139,5 +166,8 @@ describe.skipIf(!backendUrl || !anonKey)('invoice list figures against the local
     const figures = await other.client.rpc('invoice_month_figures', { p_school_id: schoolId });
     expect(figures.error).toBeNull();
     expect(figures.data).toEqual({ invoiced: 0, collected: 0 });
+    const head = await other.client.rpc('invoice_list_head', { p_school_id: schoolId });
+    expect(head.error).toBeNull();
+    expect(head.data).toEqual({ counts: { all: 0, pending: 0, paid: 0, overdue: 0 }, rows: [] });
   }, 120_000);
 });

@@ -159,6 +159,31 @@ export async function fetchInvoiceList(schoolId: string, today: string = todayIS
   return rowsOfOneValue(answer, unreadableList).map(invoiceListRowOf);
 }
 
+/** What the invoice list shows first: how many invoices each status counts, and its first rows. */
+export interface InvoiceListHead {
+  counts: Record<'all' | InvoiceStatus, number>;
+  /** The first invoices as the list first sorts them: newest invoice date first (one date: newest created first). */
+  rows: InvoiceListRow[];
+}
+
+const countedStatuses = ['all', 'pending', 'paid', 'overdue'] as const;
+
+/**
+ * The head of the invoice list (`rows` invoices and every status's count), a small answer that
+ * comes long before the whole list on a large school. Throws the backend's error, or when the
+ * answer is not such a head.
+ */
+export async function fetchInvoiceListHead(schoolId: string, rows: number, today: string = todayISO()): Promise<InvoiceListHead> {
+  const { data, error } = await backendClient.rpc('invoice_list_head', { p_school_id: schoolId, p_today: today, p_rows: rows });
+  if (error) throw error;
+  const answer = (data ?? {}) as { counts?: Record<string, unknown>; rows?: unknown };
+  const counts = Object.fromEntries(countedStatuses.map((status) => [status, answer.counts?.[status]]));
+  if (!countedStatuses.every((status) => Number.isInteger(counts[status])) || !Array.isArray(answer.rows)) {
+    throw new Error(unreadableList);
+  }
+  return { counts: counts as InvoiceListHead['counts'], rows: answer.rows.map(invoiceListRowOf) };
+}
+
 export interface InvoiceMonthFigures {
   /** The totals of the live invoices dated in the month, in RON. */
   invoiced: number;
