@@ -1,4 +1,4 @@
-// The invoice list, the four report pages and a light page in both engines on the large
+// The invoice list (its head, then its whole list), the four report pages and a light page in both engines on the large
 // fixture school: Chromium and WebKitGTK (the desktop window's engine, through its WebDriver),
 // until each screen is ready, against the screen's own backend reads sent straight to the
 // gateway from here (recorded once from the screen in Chromium, replayed in the same order:

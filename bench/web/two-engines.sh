@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The invoice list, the four report pages and a light page in Chromium and in
+# The invoice list (its head, then its whole list), the four report pages and a light page in Chromium and in
 # WebKitGTK through its WebDriver, on the large fixture school, against the screens' own reads
 # sent straight to the gateway, with the load average beside every figure (not a test: prints
 # figures, asserts nothing). Needs the local backend running (scripts/backend up >
